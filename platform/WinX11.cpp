@@ -8,6 +8,7 @@
 #include "WinStyles.h"
 #include "WinSystem.h"
 #include "WinX11Keys.h"
+#include "WinX11Pixels.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -47,21 +48,6 @@ std::uint64_t MonotonicMs() {
            static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
 }
 
-// The pixel layout of an image: where each 8-bit channel sits.
-struct ChannelShifts {
-    int Red = 16, Green = 8, Blue = 0;
-    bool Direct = true; // 0x00RRGGBB in little-endian 32-bit words: rows copy as they are
-};
-
-int ShiftOf(unsigned long mask) {
-    int shift = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
 // One top-level window on the display.
 struct XTop {
     Window Xid = 0;
@@ -78,10 +64,14 @@ struct XTop {
 
 class X11Backend final : public Backend {
 public:
-    explicit X11Backend(Display* dpy) : FDpy(dpy) {
+    X11Backend(Display* dpy, const XVisualInfo& visual)
+        : FDpy(dpy), FVisual(visual.visual), FDepth(visual.depth) {
         XSetErrorHandler(RecordXError);
         FScreen = DefaultScreen(dpy);
         FRoot = RootWindow(dpy, FScreen);
+        // A visual other than the screen's default needs a colormap of its own.
+        if (FVisual != DefaultVisual(dpy, FScreen))
+            FColormap = XCreateColormap(dpy, FRoot, FVisual, AllocNone);
         auto atom = [&](const char* name) { return XInternAtom(dpy, name, False); };
         FWmProtocols = atom("WM_PROTOCOLS");
         FWmDelete = atom("WM_DELETE_WINDOW");
@@ -99,7 +89,11 @@ public:
         FWorkArea = atom("_NET_WORKAREA");
         int major = 0, minor = 0;
         Bool pixmaps = False;
-        FShm = XShmQueryVersion(dpy, &major, &minor, &pixmaps);
+        // Asked by name first: Xlib prints a warning when a missing
+        // extension's functions are called.
+        int opcode = 0, event = 0, error = 0;
+        FShm = XQueryExtension(dpy, "MIT-SHM", &opcode, &event, &error) &&
+               XShmQueryVersion(dpy, &major, &minor, &pixmaps);
         int shapeEvent = 0, shapeError = 0;
         FShape = XShapeQueryExtension(dpy, &shapeEvent, &shapeError);
         XVisualInfo info;
@@ -116,6 +110,7 @@ public:
         for (auto& [id, c] : FCursors)
             XFreeCursor(FDpy, c);
         if (FArgbColormap) XFreeColormap(FDpy, FArgbColormap);
+        if (FColormap) XFreeColormap(FDpy, FColormap);
         XCloseDisplay(FDpy);
     }
 
@@ -320,23 +315,15 @@ public:
             area, RectOfSize(0, 0, std::min(s.Width, t->Width), std::min(s.Height, t->Height)));
         if (Empty(r)) return;
         XImage* img = t->Image;
-        const ChannelShifts shifts = ShiftsOf(img);
+        const XPixelLayout layout = LayoutOf(img, t->Argb);
         // Only a window showing its handed-over content uses the alpha byte.
-        const std::uint32_t opaque = (t->Argb && !layered) ? 0xFF000000u : 0;
+        const XAlpha alpha = !t->Argb ? XAlpha::Zero : layered ? XAlpha::Source : XAlpha::Opaque;
+        const int bytes = img->bits_per_pixel / 8;
         for (int y = r.top; y < r.bottom; ++y) {
-            const std::uint32_t* from = s.Row32(y);
-            auto* to = reinterpret_cast<std::uint32_t*>(img->data + y * img->bytes_per_line);
-            for (int x = r.left; x < r.right; ++x) {
-                const std::uint32_t p = from[x];
-                if (shifts.Direct) {
-                    to[x] = p | opaque;
-                } else {
-                    const std::uint32_t red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF,
-                                        blue = p & 0xFF;
-                    to[x] = (red << shifts.Red) | (green << shifts.Green) | (blue << shifts.Blue) |
-                            (t->Argb ? (layered ? (p & 0xFF000000u) : 0xFF000000u) : 0);
-                }
-            }
+            auto* to = reinterpret_cast<unsigned char*>(img->data) +
+                       static_cast<std::size_t>(y) * img->bytes_per_line +
+                       static_cast<std::size_t>(r.left) * bytes;
+            PackPixels(s.Row32(y) + r.left, to, Width(r), layout, alpha);
         }
         if (t->UsesShm) {
             XShmPutImage(FDpy, t->Xid, t->Gc, img, r.left, r.top, r.left, r.top,
@@ -410,14 +397,15 @@ private:
         return w && FArgbVisual && w->LayeredContent != nullptr;
     }
 
-    ChannelShifts ShiftsOf(const XImage* img) const {
-        ChannelShifts s;
-        s.Red = ShiftOf(img->red_mask);
-        s.Green = ShiftOf(img->green_mask);
-        s.Blue = ShiftOf(img->blue_mask);
-        s.Direct = img->byte_order == LSBFirst && img->bits_per_pixel == 32 && s.Red == 16 &&
-                   s.Green == 8 && s.Blue == 0;
-        return s;
+    static XPixelLayout LayoutOf(const XImage* img, bool argb) {
+        XPixelLayout l;
+        l.BitsPerPixel = img->bits_per_pixel;
+        l.MsbFirst = img->byte_order == MSBFirst;
+        l.RedMask = static_cast<std::uint32_t>(img->red_mask);
+        l.GreenMask = static_cast<std::uint32_t>(img->green_mask);
+        l.BlueMask = static_cast<std::uint32_t>(img->blue_mask);
+        if (argb && img->depth == 32) l.AlphaMask = ~(l.RedMask | l.GreenMask | l.BlueMask);
+        return l;
     }
 
     bool WindowManagerSupports(Atom feature) {
@@ -461,8 +449,12 @@ private:
                        PointerMotionMask | EnterWindowMask | LeaveWindowMask | KeyPressMask |
                        KeyReleaseMask | FocusChangeMask;
         unsigned long mask = CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask;
-        Visual* visual = DefaultVisual(FDpy, FScreen);
-        int depth = DefaultDepth(FDpy, FScreen);
+        Visual* visual = FVisual;
+        int depth = FDepth;
+        if (FColormap) {
+            a.colormap = FColormap;
+            mask |= CWColormap;
+        }
         if (argb) {
             visual = FArgbVisual;
             depth = 32;
@@ -533,8 +525,8 @@ private:
         FreeImage(t);
         t.Width = w;
         t.Height = h;
-        Visual* visual = t.Argb ? FArgbVisual : DefaultVisual(FDpy, FScreen);
-        const int depth = t.Argb ? 32 : DefaultDepth(FDpy, FScreen);
+        Visual* visual = t.Argb ? FArgbVisual : FVisual;
+        const int depth = t.Argb ? 32 : FDepth;
         if (FShm) {
             XImage* img =
                 XShmCreateImage(FDpy, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
@@ -770,6 +762,9 @@ private:
     Display* FDpy;
     int FScreen = 0;
     Window FRoot = 0;
+    Visual* FVisual = nullptr; // TrueColor, 15 bits or more
+    int FDepth = 0;
+    Colormap FColormap = 0;
     Visual* FArgbVisual = nullptr;
     Colormap FArgbColormap = 0;
     bool FShm = false;
@@ -783,11 +778,43 @@ private:
     std::unordered_map<int, Cursor> FCursors;
 };
 
+// The visual top-level windows use: the screen's default when it is
+// TrueColor of 15 bits or more, otherwise the deepest such visual the
+// screen offers. Colour-mapped screens are not supported.
+bool ChooseVisual(Display* dpy, XVisualInfo& chosen) {
+    const int screen = DefaultScreen(dpy);
+    Visual* standard = DefaultVisual(dpy, screen);
+    const int depth = DefaultDepth(dpy, screen);
+    if (standard->c_class == TrueColor && depth >= 15) {
+        chosen = XVisualInfo{};
+        chosen.visual = standard;
+        chosen.depth = depth;
+        return true;
+    }
+    for (int wanted : {24, 16, 15})
+        if (XMatchVisualInfo(dpy, screen, wanted, TrueColor, &chosen)) return true;
+    return false;
+}
+
+// How many bits an image of `depth` uses for each pixel on this server.
+int BitsPerPixelOf(Display* dpy, int depth) {
+    int count = 0, bits = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(dpy, &count);
+    for (int i = 0; formats && i < count; ++i)
+        if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
+    if (formats) XFree(formats);
+    return bits;
+}
+
 } // namespace
 
-std::unique_ptr<Backend> CreateX11Backend() {
+std::unique_ptr<Backend> CreateX11Backend(std::string* why) {
+    auto fail = [why](std::string text) -> std::unique_ptr<Backend> {
+        if (why) *why = std::move(text);
+        return nullptr;
+    };
     const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return nullptr;
+    if (!name || !*name) return fail("cannot open a display: DISPLAY is not set");
     // A busy server sometimes refuses a connection that a moment later it
     // accepts; a few tries tell that apart from a display that is not there.
     Display* dpy = nullptr;
@@ -795,8 +822,27 @@ std::unique_ptr<Backend> CreateX11Backend() {
         dpy = XOpenDisplay(nullptr);
         if (!dpy) usleep(25000);
     }
-    if (!dpy) return nullptr;
-    return std::make_unique<X11Backend>(dpy);
+    if (!dpy) return fail("cannot open display \"" + std::string(name) + "\"");
+    XVisualInfo visual;
+    if (!ChooseVisual(dpy, visual)) {
+        const int depth = DefaultDepth(dpy, DefaultScreen(dpy));
+        XCloseDisplay(dpy);
+        return fail("display \"" + std::string(name) +
+                    "\" has no TrueColor visual of 15 bits or more "
+                    "(its screen has depth " +
+                    std::to_string(depth) + ")");
+    }
+    XPixelLayout layout;
+    layout.BitsPerPixel = BitsPerPixelOf(dpy, visual.depth);
+    layout.RedMask = static_cast<std::uint32_t>(visual.visual->red_mask);
+    layout.GreenMask = static_cast<std::uint32_t>(visual.visual->green_mask);
+    layout.BlueMask = static_cast<std::uint32_t>(visual.visual->blue_mask);
+    if (!PackablePixels(layout)) {
+        XCloseDisplay(dpy);
+        return fail("display \"" + std::string(name) + "\" uses a pixel format of " +
+                    std::to_string(layout.BitsPerPixel) + " bits that is not supported");
+    }
+    return std::make_unique<X11Backend>(dpy, visual);
 }
 
 bool InstallX11Backend() {

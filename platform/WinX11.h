@@ -9,13 +9,16 @@
 #include "WinTypes.h"
 
 #include <memory>
+#include <string>
 
 namespace platform::win {
 
 class Backend;
 
-// Null when no display can be opened.
-std::unique_ptr<Backend> CreateX11Backend();
+// Null when no display can be opened or its screen cannot show our pixels
+// (no TrueColor visual of 15 bits or more); `why` then says which, naming
+// the display.
+std::unique_ptr<Backend> CreateX11Backend(std::string* why = nullptr);
 
 // Resets the window system and installs the X11 back-end; false (and nothing
 // changed) when no display can be opened.
