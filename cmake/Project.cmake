@@ -43,9 +43,15 @@ function(ip_tests name)
         add_executable(${exe} ${srcs})
         target_link_libraries(${exe} PRIVATE ${ARGN} test_support GTest::gtest GTest::gtest_main)
         target_compile_options(${exe} PRIVATE ${IP_WARNINGS})
+        # Unit tests keep their windows in memory; they say so, because the
+        # window system never chooses memory on its own.
+        set(environment "")
+        if(kind STREQUAL "unit")
+            set(environment ENVIRONMENT IP_WINDOW_SYSTEM=memory)
+        endif()
         gtest_discover_tests(${exe}
             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-            PROPERTIES LABELS ${kind}
+            PROPERTIES LABELS ${kind} ${environment}
             DISCOVERY_MODE PRE_TEST
             DISCOVERY_TIMEOUT 60)
     endforeach()

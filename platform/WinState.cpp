@@ -6,6 +6,12 @@
 #include "WinStyles.h"
 #include "WinX11.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 namespace platform::win {
 
 namespace {
@@ -21,18 +27,30 @@ WinState& State() {
     return state;
 }
 
+namespace {
+
+// Windows go to the X display. Memory is used only when asked for by name
+// (tests, off-screen rendering): a program that silently fell back to it
+// would run on with no window and no word.
+std::unique_ptr<Backend> DefaultBackend() {
+    const char* chosen = std::getenv("IP_WINDOW_SYSTEM");
+    if (chosen && std::strcmp(chosen, "memory") == 0) {
+        // Real time: tests that want a fake clock install their own back-end.
+        platform::headless::Options options;
+        options.FakeClock = false;
+        return platform::headless::CreateHeadlessBackend(options);
+    }
+    std::string why;
+    if (auto x11 = CreateX11Backend(&why)) return x11;
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
+    std::exit(1);
+}
+
+} // namespace
+
 Backend& CurrentBackend() {
     WinState& s = State();
-    if (!s.TheBackend) {
-        s.TheBackend = CreateX11Backend();
-        if (!s.TheBackend) {
-            // Without a display, windows live in memory on the real clock;
-            // tests that want a fake clock install their own back-end.
-            platform::headless::Options options;
-            options.FakeClock = false;
-            s.TheBackend = platform::headless::CreateHeadlessBackend(options);
-        }
-    }
+    if (!s.TheBackend) s.TheBackend = DefaultBackend();
     return *s.TheBackend;
 }
 
