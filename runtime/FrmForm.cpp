@@ -2,6 +2,8 @@
 
 #include "FrmApplication.h"
 
+#include <algorithm>
+
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
     SetVisible(false); // a form shows when asked to
     SetColor(clBtnFace);
@@ -108,7 +110,9 @@ void TCustomForm::PlaceOnScreen() {
     if (FPosition == poScreenCenter || FPosition == poDesktopCenter ||
         FPosition == poMainFormCenter) {
         const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-        SetBounds((sw - FWidth) / 2, (sh - FHeight) / 2, FWidth, FHeight);
+        // On a screen smaller than the form, its top-left corner stays on the
+        // screen, so the title band can still be grabbed and dragged.
+        SetBounds(std::max(0, (sw - FWidth) / 2), std::max(0, (sh - FHeight) / 2), FWidth, FHeight);
     }
 }
 

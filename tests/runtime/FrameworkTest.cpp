@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -298,6 +299,25 @@ TEST_F(Framework, ClientSizeExcludesTheFrame) {
     EXPECT_EQ(300, rc.right - rc.left);
     EXPECT_EQ(120, rc.bottom - rc.top);
     EXPECT_GT(form->GetWidth(), 300);
+}
+
+TEST_F(Framework, CentredFormKeepsItsCornerOnAScreenSmallerThanItself) {
+    platform::headless::Options small;
+    small.ScreenWidth = 640;
+    small.ScreenHeight = 480;
+    for (auto [width, height, left, top] :
+         {std::array{650, 378, 0, 51}, std::array{400, 500, 120, 0},
+          std::array{300, 200, 170, 140}}) {
+        DestroyApplication();
+        platform::headless::Install(small);
+        CreateApplication();
+        auto* form = new TForm(Application());
+        form->SetPosition(poScreenCenter);
+        form->SetBounds(0, 0, width, height);
+        form->ShowForm();
+        EXPECT_EQ(left, form->GetLeft()) << width << "x" << height;
+        EXPECT_EQ(top, form->GetTop()) << width << "x" << height;
+    }
 }
 
 TEST_F(Framework, ClosingTheMainFormEndsTheProgramAndOtherFormsOnlyHide) {
