@@ -5,9 +5,9 @@ usage: run_e2e.py SUITE --out DIR --weather-host H --statistics-host H
                   [--exe PROGRAM] [--live] [--time-limit S] [CASE ...]
        run_e2e.py SUITE --list
 
-SUITE is a module beside this file (harness_selftest, program_cases); its
-functions named test_* are the cases. Each receives an Env; with no CASE
-every case of the suite runs.
+SUITE is a module beside this file (harness_selftest, program_cases,
+display_cases); its functions named test_* are the cases. Each receives an
+Env; with no CASE every case of the suite runs.
 """
 
 import argparse
@@ -34,9 +34,9 @@ class Env:
         self.weather_host = args.weather_host
         self.statistics_host = args.statistics_host
 
-    def session(self, suffix=""):
+    def session(self, suffix="", **display):
         name = self.case + (f"-{suffix}" if suffix else "")
-        return Session(self.out, name, self.weather_host, self.statistics_host)
+        return Session(self.out, name, self.weather_host, self.statistics_host, **display)
 
 
 def cases_of(suite):

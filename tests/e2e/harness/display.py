@@ -29,10 +29,12 @@ _NAME_LINE = re.compile(r'^(_NET_WM_NAME|WM_NAME)\s*=\s*"(.*)"\s*$')
 
 
 class VirtualDisplay:
-    def __init__(self, namespace, folder, size=(1024, 768)):
+    def __init__(self, namespace, folder, size=(1024, 768), depth=24, shm=True):
         self.namespace = namespace
         self.folder = folder
         self.size = size
+        self.depth = depth
+        self.shm = shm
         self.number = None
         self.child = None
         os.makedirs(folder, exist_ok=True)
@@ -40,8 +42,11 @@ class VirtualDisplay:
     def start(self, timeout=20):
         read_end, write_end = os.pipe()
         try:
-            args = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.size[0]}x{self.size[1]}x24"]
+            screen = f"{self.size[0]}x{self.size[1]}x{self.depth}"
+            args = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen]
             args += ["-nolisten", "tcp", "-nolisten", "unix", "-noreset"]
+            if not self.shm:
+                args += ["-extension", "MIT-SHM"]
             log = os.path.join(self.folder, "xvfb.log")
             self.child = Child("Xvfb", self.namespace.command(args), log, pass_fds=[write_end])
             os.close(write_end)

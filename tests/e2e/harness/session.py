@@ -18,8 +18,10 @@ LOOPBACK = "127.0.0.1"
 
 
 class Session:
-    def __init__(self, out_dir, case, weather_host, statistics_host):
+    def __init__(self, out_dir, case, weather_host, statistics_host, **display):
+        """display: options of the virtual display (size, depth, shm)."""
         self.artefacts = os.path.join(out_dir, case)
+        self.display_options = display
         self.weather_host = weather_host
         self.statistics_host = statistics_host
         self.root = None
@@ -40,7 +42,7 @@ class Session:
             self.standin = StandIn(self.namespace, self.ca, hosts, self.path("standin"))
             self._stack.callback(self.standin.stop)
             self.standin.start()
-            self.display = VirtualDisplay(self.namespace, self.path("display"))
+            self.display = VirtualDisplay(self.namespace, self.path("display"), **self.display_options)
             self._stack.callback(self.display.stop)
             self.display.start()
         except BaseException:
