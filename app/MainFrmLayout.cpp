@@ -117,10 +117,10 @@ void TMainFrm::CreateLayout() {
     Label1 =
         MakeLabel(this, ZuSkinPanel1, u"Label1", 10, 13, 404, 29, u"乌鲁木齐 多云转小雨 空气优");
     CaptionFont(Label1);
-    lblLow = MakeLabel(this, ZuSkinPanel1, u"lblLow", 82, 48, 48, 33, u"-12");
-    NumberFont(lblLow, GB2312_CHARSET, false);
     Label2 = MakeLabel(this, ZuSkinPanel1, u"Label2", 10, 48, 348, 29, u"最低     最高     PM25");
     CaptionFont(Label2);
+    lblLow = MakeLabel(this, ZuSkinPanel1, u"lblLow", 82, 48, 48, 33, u"-12");
+    NumberFont(lblLow, GB2312_CHARSET, false);
     lblHigh = MakeLabel(this, ZuSkinPanel1, u"lblHigh", 226, 48, 48, 33, u"-12");
     NumberFont(lblHigh, GB2312_CHARSET, false);
     lblPM25 = MakeLabel(this, ZuSkinPanel1, u"lblPM25", 364, 48, 48, 33, u"-12");
