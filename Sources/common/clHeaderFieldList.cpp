@@ -107,17 +107,19 @@ int TclHeaderFieldList::Parse(int AStartFrom, TStrings& ASource) {
 }
 
 int TclHeaderFieldList::GetFieldIndex(StringView AName) const {
+    Source(); // reading a list that was never parsed is a usage error
     return FFieldList->IndexOf(LowerCase(AName));
 }
 
 int TclHeaderFieldList::GetFieldStart(int AIndex) const {
+    Source();
     if (!IsValidIndex(AIndex)) return -1;
     return static_cast<int>(ObjectToInt(FFieldList->Objects(AIndex)));
 }
 
 int TclHeaderFieldList::GetFieldEnd(int AIndex) const {
-    if (!IsValidIndex(AIndex)) return -1;
     TStrings& source = Source();
+    if (!IsValidIndex(AIndex)) return -1;
     const int limit = std::min(FHeaderEnd, source.Count());
     int i = GetFieldStart(AIndex) + 1;
     while (i < limit && IsContinuation(source[i]))
@@ -126,16 +128,17 @@ int TclHeaderFieldList::GetFieldEnd(int AIndex) const {
 }
 
 String TclHeaderFieldList::GetFieldName(int AIndex) const {
+    TStrings& source = Source();
     if (!IsValidIndex(AIndex)) return {};
-    return Source()[GetFieldStart(AIndex)].substr(0, FFieldList->Strings(AIndex).size());
+    return source[GetFieldStart(AIndex)].substr(0, FFieldList->Strings(AIndex).size());
 }
 
 // The first line's text after "name:" without one leading blank, then every
 // continuation line without one leading TAB: a TAB-folded line joins without
 // a separator, a space-folded one keeps its space.
 String TclHeaderFieldList::InternalGetFieldValue(int AIndex) const {
-    if (!IsValidIndex(AIndex)) return {};
     TStrings& source = Source();
+    if (!IsValidIndex(AIndex)) return {};
     const int start = GetFieldStart(AIndex);
     const int end = GetFieldEnd(AIndex);
     String value = source[start].substr(FFieldList->Strings(AIndex).size() + 1);
@@ -153,9 +156,9 @@ String TclHeaderFieldList::GetFieldValue(int AIndex) const {
 }
 
 void TclHeaderFieldList::GetFieldSource(int AIndex, TStrings& AFieldSource) const {
+    TStrings& source = Source();
     AFieldSource.Clear();
     if (!IsValidIndex(AIndex)) return;
-    TStrings& source = Source();
     for (int i = GetFieldStart(AIndex); i <= GetFieldEnd(AIndex); ++i)
         AFieldSource.Add(source[i]);
 }
@@ -174,7 +177,8 @@ TclFieldItem TclHeaderFieldList::FindFieldItem(StringView ASource, StringView AI
         std::size_t at = text.find(name);
         for (; at != npos; at = text.find(name, at + 1)) {
             if (quoted[at]) continue;
-            if (at > 0 && !IsWhiteSpaceChar(text[at - 1]) && !IsItemDelimiter(text[at - 1]))
+            if (at > 0 && !IsWhiteSpaceChar(text[at - 1]) && !IsItemDelimiter(text[at - 1]) &&
+                text[at - 1] != u':')
                 continue;
             std::size_t after = at + name.size();
             while (after < text.size() && IsWhiteSpaceChar(text[after]))
@@ -293,8 +297,8 @@ void TclHeaderFieldList::AddArrayField(StringView AName, const TStrings& AValues
 // into a line of its own.
 void TclHeaderFieldList::InternalAddFieldItem(int AFieldIndex, StringView AItemName, bool ANewLine,
                                               StringView AValue) {
-    if (!IsValidIndex(AFieldIndex)) return;
     TStrings& source = Source();
+    if (!IsValidIndex(AFieldIndex)) return;
     const String item = GetItemNameValuePair(AItemName, AValue);
     RefuseLineBreak(item);
     const int end = GetFieldEnd(AFieldIndex);
@@ -312,6 +316,7 @@ void TclHeaderFieldList::InternalAddFieldItem(int AFieldIndex, StringView AItemN
 
 void TclHeaderFieldList::AddFieldItem(int AFieldIndex, StringView AItemName, StringView AValue,
                                       bool ANewLine) {
+    Source();
     const String value = Trim(AValue);
     if (!value.empty()) InternalAddFieldItem(AFieldIndex, AItemName, ANewLine, value);
 }
@@ -349,6 +354,7 @@ void TclHeaderFieldList::DeleteFieldLines(int AIndex) {
 }
 
 void TclHeaderFieldList::RemoveField(int AIndex) {
+    Source();
     if (!IsValidIndex(AIndex)) return;
     DeleteFieldLines(AIndex);
     Reparse();
@@ -405,11 +411,13 @@ String TclHeaderFieldList::InternalClearFieldItem(StringView AText, StringView A
 }
 
 void TclHeaderFieldList::RemoveFieldItem(int AFieldIndex, StringView AItemName) {
+    Source();
     if (!IsValidIndex(AFieldIndex) || AItemName.empty()) return;
     ReplaceFieldLines(AFieldIndex, InternalRemoveFieldItem(JoinFieldLines(AFieldIndex), AItemName));
 }
 
 void TclHeaderFieldList::ClearFieldItem(int AFieldIndex, StringView AItemName) {
+    Source();
     if (!IsValidIndex(AFieldIndex)) return;
     ReplaceFieldLines(AFieldIndex, InternalClearFieldItem(JoinFieldLines(AFieldIndex), AItemName));
 }

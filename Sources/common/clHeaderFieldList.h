@@ -27,6 +27,9 @@ public:
     TclHeaderFieldList(const TclHeaderFieldList&) = delete;
     TclHeaderFieldList& operator=(const TclHeaderFieldList&) = delete;
 
+    // Every reading and editing call below needs a Parse first; without one it
+    // raises EAssertionFailed, as using the list unprepared is a program error.
+
     // --- reading ------------------------------------------------------------
     // Rebuilds the index from line AStartFrom of ASource (not owned) up to the
     // first empty line; returns the new HeaderEnd.
@@ -56,8 +59,9 @@ public:
     // before the first unquoted "," or ";").
     String GetFieldValueItem(StringView ASource, StringView AItemName) const;
     // Locates an item. A name only counts as a whole word outside quotes:
-    // the start of the text, a blank, "," or ";" stands before it, so "name"
-    // is not found inside "filename" nor "path" inside "mypath=1".
+    // the start of the text, a blank, ":", "," or ";" stands before it, so
+    // "name" is not found inside "filename" nor "path" inside "mypath=1",
+    // while "a" is found in "X-T:a=1".
     TclFieldItem FindFieldItem(StringView ASource, StringView AItemName) const;
 
     // "Name: value", or "Name:" for an empty value.

@@ -178,6 +178,15 @@ TEST(HeaderFieldList, RemovesAndClearsItems) {
     fields.RemoveField(u"y");
     EXPECT_EQ(All(*source), (std::vector<String>{u"X: a", u"Z: keep"}));
     EXPECT_EQ(fields.GetFieldStart(u"z"), 1);
+
+    // An item right after the field's colon is a whole name too.
+    auto tight = Lines({u"X-T:a=1; b=2", u"X-U:a=1"});
+    fields.Parse(0, *tight);
+    EXPECT_EQ(fields.GetFieldValueItem(u"X-T:a=1; b=2", u"a"), u"1");
+    fields.RemoveFieldItem(u"x-t", u"a");
+    EXPECT_EQ((*tight)[0], u"X-T: b=2");
+    fields.ClearFieldItem(u"x-u", u"a");
+    EXPECT_EQ((*tight)[1], u"X-U:a=");
 }
 
 // A line break inside a value would let a caller's text start a field or a
@@ -199,8 +208,24 @@ TEST(HeaderFieldList, RefusesLineBreaksInInsertedText) {
     // A value with a break in its middle but blanks around it is still refused.
     EXPECT_THROW(fields.AddField(u"B", u" x \n "), EAssertionFailed);
     EXPECT_EQ(All(*source), (std::vector<String>{u"A: 1", u""}));
+}
 
+// Using a list before its first Parse is a program error, whatever the call;
+// a quiet "" or -1 would read as "no such field".
+TEST(HeaderFieldList, EveryCallBeforeTheFirstParseIsRefused) {
     TclHeaderFieldList unparsed;
+    TStringList out;
     EXPECT_THROW(unparsed.AddField(u"A", u"1"), EAssertionFailed);
-    EXPECT_EQ(unparsed.GetFieldValue(u"a"), u"");
+    EXPECT_THROW(unparsed.GetFieldIndex(u"a"), EAssertionFailed);
+    EXPECT_THROW(unparsed.GetFieldStart(0), EAssertionFailed);
+    EXPECT_THROW(unparsed.GetFieldEnd(u"a"), EAssertionFailed);
+    EXPECT_THROW(unparsed.GetFieldName(0), EAssertionFailed);
+    EXPECT_THROW(unparsed.GetFieldValue(u"a"), EAssertionFailed);
+    EXPECT_THROW(unparsed.GetFieldSource(0, out), EAssertionFailed);
+    EXPECT_THROW(unparsed.RemoveField(u"a"), EAssertionFailed);
+    EXPECT_THROW(unparsed.AddFieldItem(0, u"i", u"v"), EAssertionFailed);
+    EXPECT_THROW(unparsed.RemoveFieldItem(0, u"i"), EAssertionFailed);
+    EXPECT_THROW(unparsed.ClearFieldItem(0, u"i"), EAssertionFailed);
+    // Items of a caller's own text need no header block.
+    EXPECT_EQ(unparsed.GetFieldValueItem(u"a=1", u"a"), u"1");
 }
