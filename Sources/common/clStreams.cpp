@@ -103,11 +103,13 @@ std::size_t TclChunkedStream::PassData(const std::uint8_t* p, std::size_t n) {
     return take;
 }
 
-// Exactly CR LF follows the payload; anything else means the size was wrong.
+// CR LF, or a bare LF as at the end of size and trailer lines, follows the
+// payload; anything else means the size was wrong.
 std::size_t TclChunkedStream::ReadDataEnd(const std::uint8_t* p, std::size_t n) {
     std::size_t i = 0;
     if (FState == TState::DataCR && i < n) {
-        if (p[i++] != kCR) Fail();
+        if (p[i] != kCR && p[i] != kLF) Fail();
+        if (p[i] == kCR) ++i;
         FState = TState::DataLF;
     }
     if (FState == TState::DataLF && i < n) {

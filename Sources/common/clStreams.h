@@ -43,7 +43,7 @@ private:
         SizeDigits,    // hexadecimal digits of a size line
         SizeExtension, // after the digits: extension or CR, skipped to the LF
         Data,          // payload bytes of a chunk
-        DataCR,        // the CR that must follow the payload
+        DataCR,        // the CR that follows the payload (may be left out)
         DataLF,        // the LF that must follow it
         Trailer,       // trailer lines after the last chunk, up to the empty line
         Done,          // completed; further bytes are ignored

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -135,6 +136,21 @@ TEST(ChunkedStream, ConsumesTrailerLinesThroughTheEmptyLine) {
     }
 }
 
+// A bare LF may end the payload, as it may end size and trailer lines.
+// (Kept out of the shared list: Python's client always skips two bytes there.)
+TEST(ChunkedStream, BareLineFeedAfterTheDataEndsTheChunk) {
+    for (const auto& [wire, body] :
+         {std::pair<std::string, std::string>{"4\r\nWiki\n5\r\npedia\n0\r\n\r\n", "Wikipedia"},
+          {"4\nWiki\n0\n\nNEXT", "Wiki"}}) {
+        for (std::size_t cut = 0; cut <= wire.size(); ++cut) {
+            const TDecoded split = Decode(wire, {cut});
+            EXPECT_EQ(split.Body, body) << "cut " << cut << " of " << wire;
+            EXPECT_EQ(split.CompletedAt,
+                      wire.find("NEXT") == std::string::npos ? wire.size() : wire.find("NEXT"));
+        }
+    }
+}
+
 TEST(ChunkedStream, MalformedFramingRaises) {
     const std::vector<std::string> bad = {
         "\r\nabc",                      // size line without digits
@@ -142,7 +158,8 @@ TEST(ChunkedStream, MalformedFramingRaises) {
         "80000000\r\n",                 // does not fit the chunk size
         "1000000000000004\r\nWiki\r\n", // overflows 64 bits as well
         "4\r\nWikiXY0\r\n\r\n",         // size too small for the data
-        "4\r\nWiki\n0\r\n\r\n",         // bare LF after the data
+        "4\r\nWiki\r0\r\n\r\n",         // CR without its LF after the data
+        "4\r\nWiki \r\n0\r\n\r\n",      // neither CR nor LF after the data
         "4\r\nWik\r\n\r\n0\r\n\r\n",    // size too large for the data
     };
     for (const std::string& wire : bad) {
