@@ -269,43 +269,50 @@ void TclHttpRequest::SetRequestSource(const TStrings& AValue) {
 
 // --- loading ------------------------------------------------------------------
 
+// The whole load counts as parsing, up to and including the update that
+// closes it: the boundary read from the body's first line must survive that
+// update, or a reloaded body could not be written out again.
 void TclHttpRequest::SetRequestStream(TStream* AValue) {
-    BeginUpdate();
-    try {
-        Parsing([&] {
-            FItems->Clear();
-            if (!AValue) return;
-            const std::int64_t start = AValue->GetPosition();
-            TBytes head(static_cast<std::size_t>(kFirstLineLimit));
-            head.resize(static_cast<std::size_t>(AValue->Read(head.data(), kFirstLineLimit)));
-            AValue->SetPosition(start);
-            for (std::size_t i = 1; i < head.size(); ++i) {
-                if (head[i - 1] == '\r' && head[i] == '\n') {
-                    head.resize(i + 1);
-                    break;
-                }
-            }
-            if (head.size() >= 2 && head[0] == '-' && head[1] == '-') {
-                auto from = head.begin() + 2;
-                auto to = head.end();
-                while (from != to && IsBlank(*from))
-                    ++from;
-                while (to != from && IsBlank(*(to - 1)))
-                    --to;
-                const std::string boundary(from, to);
-                FHeader->SetBoundary(AsciiToString(boundary));
-                LoadMultipart(*AValue);
-            } else {
-                FHeader->SetBoundary(u"");
-                LoadText(*AValue);
-            }
-        });
-        FHeader->SetContentType(ContentTypeFromItems());
-    } catch (...) {
+    Parsing([&] {
+        BeginUpdate();
+        try {
+            LoadRequestStream(AValue);
+            FHeader->SetContentType(ContentTypeFromItems());
+        } catch (...) {
+            EndUpdate();
+            throw;
+        }
         EndUpdate();
-        throw;
+    });
+}
+
+void TclHttpRequest::LoadRequestStream(TStream* AValue) {
+    FItems->Clear();
+    if (!AValue) return;
+    const std::int64_t start = AValue->GetPosition();
+    TBytes head(static_cast<std::size_t>(kFirstLineLimit));
+    head.resize(static_cast<std::size_t>(AValue->Read(head.data(), kFirstLineLimit)));
+    AValue->SetPosition(start);
+    for (std::size_t i = 1; i < head.size(); ++i) {
+        if (head[i - 1] == '\r' && head[i] == '\n') {
+            head.resize(i + 1);
+            break;
+        }
     }
-    EndUpdate();
+    if (head.size() >= 2 && head[0] == '-' && head[1] == '-') {
+        auto from = head.begin() + 2;
+        auto to = head.end();
+        while (from != to && IsBlank(*from))
+            ++from;
+        while (to != from && IsBlank(*(to - 1)))
+            --to;
+        const std::string boundary(from, to);
+        FHeader->SetBoundary(AsciiToString(boundary));
+        LoadMultipart(*AValue);
+    } else {
+        FHeader->SetBoundary(u"");
+        LoadText(*AValue);
+    }
 }
 
 void TclHttpRequest::LoadText(TStream& AStream) {

@@ -99,6 +99,7 @@ private:
     template <class Body> void Parsing(Body&& ABody);
     bool IsIdle() const;
     void LoadMultipart(TStream& AStream);
+    void LoadRequestStream(TStream* AValue);
     void LoadText(TStream& AStream);
     // The separator written before item AIndex of ACount, and the body's end.
     String PartSeparator(int AIndex) const;

@@ -168,6 +168,23 @@ TEST(HttpRequestMultipart, OurLoaderReadsOurBodies) {
     }
 }
 
+// The boundary comes from the loaded body's first line and stays in the
+// header, so the request writes out with the same one.
+TEST(HttpRequestMultipart, LoadedBodyKeepsItsBoundary) {
+    const std::string body =
+        "--Xy-Z.42\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\n1\r\n"
+        "--Xy-Z.42--\r\n";
+    TclHttpRequest request;
+    TBytesStream stream(TBytes(body.begin(), body.end()));
+    request.SetRequestStream(&stream);
+    ASSERT_EQ(request.GetItems().Count(), 1);
+    EXPECT_EQ(request.GetHeader().GetBoundary(), u"Xy-Z.42");
+    TStringList lines;
+    request.GetHeader().AssignHeader(lines);
+    EXPECT_NE(lines.GetText().find(u"boundary=Xy-Z.42"), String::npos)
+        << StringToUtf8(lines.GetText());
+}
+
 // curl posts a form to a one-shot server on the loopback interface, which
 // keeps the body; the body must load into the same fields and file bytes.
 TEST(HttpRequestMultipart, CurlBodiesLoad) {
