@@ -16,9 +16,23 @@ String FormatJsonDateTime(long double AValue) {
     return FormatDateTime(DateTimeFormat, v);
 }
 
+namespace {
+
+// Whole milliseconds from 1970-01-01 00:00 to AValue, truncated towards zero
+// (a value 0.9 ms after a tick still reads as that tick). The fraction counts
+// forward from the start of its day, before 1899-12-30 too.
+std::int64_t JavaMilliseconds(long double AValue) {
+    DateTimeToMilliseconds(static_cast<TDateTime>(AValue)); // refuses NaN and values out of range
+    const long double days = std::trunc(AValue);
+    const long double ms =
+        (days - UnixDateDelta) * MSecsPerDay + std::fabs(AValue - days) * MSecsPerDay;
+    return static_cast<std::int64_t>(std::trunc(ms));
+}
+
+} // namespace
+
 String FormatJavaDateTime(long double AValue) {
-    std::int64_t count = DateTimeToMilliseconds(static_cast<TDateTime>(AValue)) -
-                         std::int64_t(UnixDateDelta) * MSecsPerDay;
+    std::int64_t count = JavaMilliseconds(AValue);
     const bool zoned = JavaTimeZone >= -12 && JavaTimeZone <= 12;
     if (zoned) count -= std::int64_t(JavaTimeZone) * 3600000;
     if (JavaTimeInSeconds) count /= 1000;

@@ -133,8 +133,12 @@ int TQJsonParser::SkipGapSlow(String* AComment, char16_t APrev) {
     return kJsonOk;
 }
 
-void TQJsonParser::SkipBlanksAndComments() {
+bool TQJsonParser::OnlyBlanksAndCommentsLeft() {
+    const char16_t* at = p;
     SkipGap(nullptr, 0);
+    const bool done = AtEnd();
+    p = at;
+    return done;
 }
 
 int TQJsonParser::ReadDocument(TQJson* ANode) {
@@ -189,7 +193,10 @@ int TQJsonParser::ReadContainer(TQJson* ANode, int ADepth) {
     if (int code = SkipGap(nullptr, 0)) return code;
     if (p >= FEnd || *p != close) return kJsonInvalid;
     ++p;
-    SkipGap(nullptr, 0);
+    // Inside a container the gap after a child is passed so that the next
+    // delimiter shows. After a whole document it stays: a comment there
+    // leads the next document of a multi-block text.
+    if (ADepth > 0) SkipGap(nullptr, 0);
     return kJsonOk;
 }
 
@@ -397,12 +404,11 @@ void TQJson::ParseMultiBlock(const String& S) {
         ~ParsedOnExit() { node->Parsed(); }
     } notify{this};
     const char16_t* end = S.data() + S.size();
+    // Only blanks separate the documents: a comment in front of a document
+    // is that document's own. A tail of blanks and comments adds nothing.
     RunParse(S.data(), end, [this](TQJsonParser& parser) {
-        parser.SkipBlanksAndComments();
-        while (!parser.AtEnd()) {
+        while (!parser.OnlyBlanksAndCommentsLeft())
             if (int code = parser.ReadDocument(Add())) return code;
-            parser.SkipBlanksAndComments();
-        }
         return int(kJsonOk);
     });
 }

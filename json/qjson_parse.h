@@ -41,8 +41,8 @@ public:
     // One document into ANode: a leading comment, then an object or array.
     // Returns the error code; exceptions of the steps pass out.
     int ReadDocument(TQJson* ANode);
-    // Skips blanks and comments (used between documents).
-    void SkipBlanksAndComments();
+    // True when nothing but blanks and comments remains; the position stays.
+    bool OnlyBlanksAndCommentsLeft();
     const char16_t* Position() const { return p; }
     bool AtEnd() const { return p >= FEnd; }
 

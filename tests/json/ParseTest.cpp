@@ -219,6 +219,14 @@ TEST(JsonParse, ExistingTreeAndEmptyText) {
     multi.ParseMultiBlock(u"{\"a\":1} [2,3]\r\n{}");
     ASSERT_EQ(multi.GetCount(), 3);
     EXPECT_EQ(multi.GetItems(1)->GetCount(), 2);
+
+    // A comment before a document is that document's; a trailing one adds nothing.
+    multi.ParseMultiBlock(u"/*first*/{} //second\r\n[1] /*tail*/ \r\n// more\r\n");
+    ASSERT_EQ(multi.GetCount(), 2);
+    EXPECT_EQ(multi.GetItems(0)->GetComment(), u"first");
+    EXPECT_EQ(multi.GetItems(1)->GetComment(), u"second");
+    multi.ParseMultiBlock(u" /* only */ ");
+    EXPECT_EQ(multi.GetCount(), 0);
 }
 
 TEST(JsonParse, DeepNestingIsBoundedNotACrash) {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <utility>
 
 using namespace json_test;
 
@@ -91,6 +92,15 @@ TEST(JsonWrite, EncodeSettings) {
     EXPECT_EQ(back, EncodeDate(2020, 3, 1));
     JavaTimeZone = -128;
     JavaTimeInSeconds = false;
+
+    // The count is truncated: just under a millisecond after a tick is that tick.
+    const TDateTime epoch = EncodeDate(1970, 1, 1);
+    for (auto [ms, text] : {std::pair{0.9996, u"\"/DATE(0)/\""}, std::pair{1.5, u"\"/DATE(1)/\""},
+                            std::pair{-0.5, u"\"/DATE(0)/\""}}) {
+        TQJson at;
+        at.AddDateTime(u"d", epoch + ms / MSecsPerDay);
+        EXPECT_EQ(at.ItemByName(u"d")->Encode(TJsonEncodeSettings(jesJavaDateTime)), text) << ms;
+    }
 }
 
 TEST(JsonWrite, CommentsAsLineComments) {
