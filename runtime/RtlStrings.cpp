@@ -322,16 +322,19 @@ void TStrings::SetDefaultEncoding(TEncoding* encoding) {
 }
 
 void TStrings::LoadFromFile(StringView fileName, TEncoding* encoding) {
-    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-    LoadFromStream(stream, encoding);
+    LoadFromBytes(LoadFileBytes(fileName), encoding);
 }
 
 void TStrings::LoadFromStream(TStream& stream, TEncoding* encoding) {
-    const TBytes bytes = stream.ReadAll();
+    LoadFromBytes(stream.ReadAll(), encoding);
+}
+
+void TStrings::LoadFromBytes(TBytes bytes, TEncoding* encoding) {
     TEncoding* used = encoding;
     const std::size_t preamble = TEncoding::GetBufferEncoding(bytes.data(), bytes.size(), used);
     if (!encoding && preamble == 0) used = FDefaultEncoding;
     const String text = used->GetString(bytes.data() + preamble, bytes.size() - preamble);
+    TBytes().swap(bytes); // the lines are made from the text alone
     Updating([&] {
         Keep(FEncoding, FOwnedEncoding, used);
         SetText(text);
