@@ -155,8 +155,8 @@ protected:
 private:
     String DelimitedText(char16_t delimiter, char16_t quote) const;
     void SetDelimitedText(StringView text, char16_t delimiter, char16_t quote);
-    // Decodes and splits; the bytes are released before the lines are made.
-    void LoadFromBytes(TBytes bytes, TEncoding* encoding);
+    // Detects the encoding, decodes and splits into lines.
+    void LoadFromBytes(const TBytes& bytes, TEncoding* encoding);
     // Stores an encoding: standard ones by reference, others as an owned copy.
     static void Keep(TEncoding*& slot, std::unique_ptr<TEncoding>& owned, TEncoding* encoding);
 

@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 
 using namespace testing_support;
@@ -166,7 +167,7 @@ TEST_F(FileLoad, LoadingCostsTheFileOnce) {
         TMemoryStream stream;
         stream.LoadFromFile(Dir.FileW("big.txt"));
     });
-    // The UTF-16 text alone is twice the file; the lines as much again.
+    // The lines, in UTF-16, are twice the file; its bytes are held once more.
     const int lines = growth([&] {
         TStringList list;
         list.LoadFromFile(Dir.FileW("big.txt"));
@@ -174,7 +175,31 @@ TEST_F(FileLoad, LoadingCostsTheFileOnce) {
     std::printf("peak growth: memory stream %.1fx, string list %.1fx\n", bytes / 10.0,
                 lines / 10.0);
     EXPECT_LE(bytes, 12);
-    EXPECT_LE(lines, 45);
+    EXPECT_LE(lines, 32);
+}
+
+TEST_F(FileLoad, LinesDecodedOneByOneAreTheLinesOfTheWholeText) {
+    // Random bytes rich in line breaks, odd lengths and broken sequences.
+    std::mt19937 random(25);
+    const std::uint8_t alphabet[] = {'\r', '\n', 'a', 0, 0xE4, 0xB8, 0xAD, 0xD8, 0xDC, 0xFF, 0xFE};
+    for (int round = 0; round < 2000; ++round) {
+        TBytes bytes(random() % 24);
+        for (std::uint8_t& b : bytes)
+            b = alphabet[random() % sizeof alphabet];
+        for (TEncoding* encoding : {TEncoding::ANSI(), TEncoding::UTF8(), TEncoding::Unicode(),
+                                    TEncoding::BigEndianUnicode()}) {
+            TBytesStream stream(bytes);
+            TStringList loaded;
+            loaded.LoadFromStream(stream, encoding);
+            TEncoding* detected = encoding;
+            const std::size_t skip =
+                TEncoding::GetBufferEncoding(bytes.data(), bytes.size(), detected);
+            TStringList expected;
+            expected.SetText(encoding->GetString(bytes.data() + skip, bytes.size() - skip));
+            ASSERT_EQ(expected.GetText(), loaded.GetText()) << "round " << round;
+            ASSERT_EQ(expected.Count(), loaded.Count()) << "round " << round;
+        }
+    }
 }
 
 TEST_F(FileLoad, AnOddByteOfUtf16StaysAsAReplacementCharacter) {
