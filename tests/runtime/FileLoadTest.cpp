@@ -147,6 +147,9 @@ TEST_F(FileLoad, PseudoFilesAreReadToTheirEnd) {
 }
 
 TEST_F(FileLoad, LoadingCostsTheFileOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer keeps freed memory resident, so the peak says nothing";
+#endif
     // 32 MiB of text in lines of 1000 characters, loaded in a child so that
     // its peak size starts at what it inherited.
     const std::int64_t size = 32 * 1024 * 1024;
