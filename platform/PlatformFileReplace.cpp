@@ -195,7 +195,9 @@ bool FileReplaceBegin(const std::string& path, FileReplacement& r) {
     // the new content. A new file's mode is 0666 less the umask, from open.
     const mode_t mode = exists ? 0600 : 0666;
     int fd = -1;
-    if (!gNamedTemporaries) {
+    // A nameless file gets its name through /proc/self/fd; without /proc
+    // (some chroots) the temporary is named from the start.
+    if (!gNamedTemporaries && ::access("/proc/self/fd", X_OK) == 0) {
         fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
         // Older kernels and some file systems have no nameless files.
         if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
