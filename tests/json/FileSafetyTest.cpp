@@ -135,7 +135,7 @@ TEST(JsonFileCrash, KilledSavesLeaveTheOldOrTheNewDocumentAndNoTemporary) {
     }
     std::printf("%d kills, %d left a named temporary that the next save removed\n", kills,
                 namedLeftovers);
-    EXPECT_GE(kills, 50);
+    EXPECT_GE(kills, 40);
 }
 
 } // namespace

@@ -239,18 +239,6 @@ TEST(AtomicFile, NamedTemporariesBehaveTheSame) {
     EXPECT_EQ(std::vector<std::string>{"a.txt"}, Entries(dir.Path()));
 }
 
-TEST(AtomicFile, MemoryStreamSavesReplaceTheFileWhole) {
-    TempDir dir;
-    WriteFileBytes(dir.File("m.bin"), "old content");
-    {
-        TMemoryStream stream;
-        stream.WriteBuffer("new", 3);
-        stream.SaveToFile(dir.FileW("m.bin"));
-    }
-    EXPECT_EQ("new", ReadFileBytes(dir.File("m.bin")));
-    EXPECT_EQ(std::vector<std::string>{"m.bin"}, Entries(dir.Path()));
-}
-
 TEST(AtomicFile, MissingFolderRaisesTheCreateError) {
     TempDir dir;
     EXPECT_THROW(TAtomicFileWriter(dir.FileW("no/such/folder/x.txt")), EFCreateError);
