@@ -6,6 +6,9 @@
 // Nothing half-done ever reaches the screen or the disk: a fetched document
 // is parsed and checked before it is saved, cache files are replaced
 // atomically, and the labels change only once every value was read.
+// A checked document is shown even when its cache file cannot be written (a
+// full disk, a read-only folder); the write failure is reported afterwards,
+// naming the file and the reason.
 #include "unitMain.h"
 
 #include "DashboardClient.h"
@@ -19,6 +22,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <exception>
 
 namespace {
 
@@ -40,6 +44,24 @@ TQJson& Member(TQJson& node, StringView name) {
     return *child;
 }
 
+// The text of a member the view shows. An object or array is no value to
+// show: it counts as missing, like an absent member.
+String ValueOf(TQJson& node, StringView name) {
+    TQJson& member = Member(node, name);
+    if (member.IsContainer()) RaiseMissingMember(name);
+    return member.GetAsString();
+}
+
+// Runs a cache save; a failure is kept for the caller to raise once the view
+// shows the fetched data.
+template <typename Save> void SaveCache(Save save, std::exception_ptr& failure) {
+    try {
+        save();
+    } catch (const EStreamError&) {
+        failure = std::current_exception();
+    }
+}
+
 // Parses a cache file; false when it cannot be read or is no JSON.
 bool LoadCache(const String& fileName, TStringList& list, TQJson& doc) {
     try {
@@ -58,6 +80,7 @@ void RequireBody(bool empty) {
 } // namespace
 
 void TMainFrm::ShowWeather() {
+    std::exception_ptr saveFailure;
     TStringList list;
     auto doc = std::make_unique<TQJson>();
     bool fetch = true;
@@ -76,42 +99,52 @@ void TMainFrm::ShowWeather() {
         fetched->Parse(list.GetText()); // a body that is no JSON never replaces the cache
         for (const char16_t* name :
              {u"city", u"wea", u"win", u"win_speed", u"tem2", u"tem1", u"air_pm25"})
-            Member(*fetched, name);
-        list.SaveToFile(cacheFile);
+            ValueOf(*fetched, name);
+        SaveCache([&] { list.SaveToFile(cacheFile); }, saveFailure);
         doc = std::move(fetched);
     }
     // Read every value before anything on screen changes.
-    const String city = Member(*doc, u"city").GetAsString();
-    const String wea = Member(*doc, u"wea").GetAsString();
-    const String win = Member(*doc, u"win").GetAsString();
-    const String winSpeed = Member(*doc, u"win_speed").GetAsString();
-    const String low = Member(*doc, u"tem2").GetAsString();
-    const String high = Member(*doc, u"tem1").GetAsString();
-    const String pm25 = Member(*doc, u"air_pm25").GetAsString();
+    const String city = ValueOf(*doc, u"city");
+    const String wea = ValueOf(*doc, u"wea");
+    const String win = ValueOf(*doc, u"win");
+    const String winSpeed = ValueOf(*doc, u"win_speed");
+    const String low = ValueOf(*doc, u"tem2");
+    const String high = ValueOf(*doc, u"tem1");
+    const String pm25 = ValueOf(*doc, u"air_pm25");
     ZuSkinPanel1->Show();
     ZuSkinPanel2->Hide();
     Label1->SetCaption(city + u" " + wea + u" " + win + winSpeed);
     lblLow->SetCaption(low);
     lblHigh->SetCaption(high);
     lblPM25->SetCaption(pm25);
+    if (saveFailure) std::rethrow_exception(saveFailure);
 }
 
 void TMainFrm::ShowStatistics() {
-    const std::unique_ptr<TQJson> doc = LoadStatistics();
+    std::exception_ptr saveFailure;
+    const std::unique_ptr<TQJson> doc = LoadStatistics(saveFailure);
     TQJson& statistics = Member(Member(*doc, u"data"), u"statistics");
-    const String confirmed = Member(statistics, u"confirmedCount").GetAsString();
-    const String suspected = Member(statistics, u"suspectedCount").GetAsString();
-    const String cured = Member(statistics, u"curedCount").GetAsString();
-    const String dead = Member(statistics, u"deadCount").GetAsString();
+    const String confirmed = ValueOf(statistics, u"confirmedCount");
+    const String suspected = ValueOf(statistics, u"suspectedCount");
+    const String cured = ValueOf(statistics, u"curedCount");
+    const String dead = ValueOf(statistics, u"deadCount");
     ZuSkinPanel1->Hide();
     ZuSkinPanel2->Show();
     lblConfirmed->SetCaption(confirmed);
     lblSuspected->SetCaption(suspected);
     lblCured->SetCaption(cured);
     lblDead->SetCaption(dead);
+    if (saveFailure) std::rethrow_exception(saveFailure);
 }
 
 std::unique_ptr<TQJson> TMainFrm::LoadStatistics() {
+    std::exception_ptr saveFailure;
+    std::unique_ptr<TQJson> doc = LoadStatistics(saveFailure);
+    if (saveFailure) std::rethrow_exception(saveFailure);
+    return doc;
+}
+
+std::unique_ptr<TQJson> TMainFrm::LoadStatistics(std::exception_ptr& saveFailure) {
     TStringList list;
     TStringStream stream(new TUTF8Encoding(), true);
     auto doc = std::make_unique<TQJson>();
@@ -138,11 +171,11 @@ std::unique_ptr<TQJson> TMainFrm::LoadStatistics() {
     fetched->Parse(list.GetText());
     TQJson& statistics = Member(Member(*fetched, u"data"), u"statistics");
     for (const char16_t* name : {u"confirmedCount", u"suspectedCount", u"curedCount", u"deadCount"})
-        Member(statistics, name);
+        ValueOf(statistics, name);
     // Exactly one time stamp, and it is the last member.
     while (fetched->IndexOf(u"updateTime") != -1)
         fetched->Delete(fetched->IndexOf(u"updateTime"));
     fetched->AddVariant(u"updateTime", Variant(FormatDateTime(u"yyyy-mm-dd hh:nn:ss", Now())));
-    fetched->SaveToFile(cacheFile, teUTF8, true, true);
+    SaveCache([&] { fetched->SaveToFile(cacheFile, teUTF8, true, true); }, saveFailure);
     return fetched;
 }

@@ -7,6 +7,9 @@
 #include "FrmLabel.h"
 #include "RtlString.h"
 
+#include <exception>
+#include <memory>
+
 class TQJson;
 class TZuSkinForm;
 class TZuSkinImageButton;
@@ -65,8 +68,12 @@ public:
     void ShowView(int view);
     void ShowWeather();
     void ShowStatistics();
-    // The statistics document; the caller owns it.
+    // The statistics document; the caller owns it. A failure to write the
+    // cache file raises (and the document is released).
     std::unique_ptr<TQJson> LoadStatistics();
+    // The same, but a failure to write the cache file is handed back in
+    // `saveFailure` with the document, for the caller to raise once shown.
+    std::unique_ptr<TQJson> LoadStatistics(std::exception_ptr& saveFailure);
 
 private:
     void CreateLayout();

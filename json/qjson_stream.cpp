@@ -33,6 +33,16 @@ bool ReadStreamChar(TStream& AStream, TTextEncoding AEncoding, String& out) {
     return true;
 }
 
+// A whole document's text: empty makes the node null.
+void LoadDocumentText(TQJson& AJson, const String& AText) {
+    if (AText.empty()) {
+        AJson.SetDataType(jdtNull);
+        return;
+    }
+    if (AText.size() == 1) throw EJsonError(u"当前内容不是有效的JSON字符串。", 1, 1);
+    AJson.Parse(AText);
+}
+
 } // namespace
 
 void TQJson::SaveToStream(TStream& AStream, TTextEncoding AEncoding, bool AWriteBom,
@@ -61,18 +71,11 @@ void TQJson::SaveToFile(const String& AFileName, TTextEncoding AEncoding, bool A
 }
 
 void TQJson::LoadFromStream(TStream& AStream, TTextEncoding AEncoding) {
-    const String text = LoadTextW(AStream, AEncoding);
-    if (text.empty()) {
-        SetDataType(jdtNull);
-        return;
-    }
-    if (text.size() == 1) throw EJsonError(u"当前内容不是有效的JSON字符串。", 1, 1);
-    Parse(text);
+    LoadDocumentText(*this, LoadTextW(AStream, AEncoding));
 }
 
 void TQJson::LoadFromFile(const String& AFileName, TTextEncoding AEncoding) {
-    TFileStream stream(AFileName, fmOpenRead | fmShareDenyWrite);
-    LoadFromStream(stream, AEncoding);
+    LoadDocumentText(*this, LoadTextW(AFileName, AEncoding));
 }
 
 void TQJson::ParseBlock(TStream& AStream, TTextEncoding AEncoding) {
@@ -116,8 +119,7 @@ void TQJson::StreamFromValue(TStream& AStream) const {
 }
 
 void TQJson::ValueFromFile(const String& AFileName) {
-    TFileStream stream(AFileName, fmOpenRead | fmShareDenyWrite);
-    ValueFromStream(stream, 0);
+    SetAsBytes(LoadFileBytes(AFileName));
 }
 
 void TQJson::FileFromValue(const String& AFileName) const {

@@ -385,8 +385,9 @@ String LoadTextW(TStream& AStream, TTextEncoding AEncoding) {
 }
 
 String LoadTextW(StringView AFileName, TTextEncoding AEncoding) {
-    TFileStream stream(AFileName, fmOpenRead | fmShareDenyWrite);
-    return LoadTextW(stream, AEncoding);
+    // The bytes go as soon as the text is decoded.
+    const TBytes bytes = LoadFileBytes(AFileName);
+    return DecodeText(bytes.data(), bytes.size(), AEncoding);
 }
 
 TBytes EncodeText(StringView AText, TTextEncoding AEncoding, bool AWriteBom) {

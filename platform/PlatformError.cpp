@@ -6,6 +6,7 @@
 int PlatformLastError() { return errno; }
 
 std::string PlatformErrorText(int code) {
+    if (code == kErrorNotRegularFile) return "Not a regular file";
     char buffer[256];
     // GNU strerror_r returns the text, which may or may not live in `buffer`.
     const char* text = strerror_r(code, buffer, sizeof buffer);

@@ -1,12 +1,12 @@
 #include "PlatformFile.h"
 
+#include "PlatformError.h"
+
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform {
 
@@ -21,20 +21,28 @@ int FileCreate(const std::string& path) {
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
-int FileCreateTemp(const std::string& directory, const std::string& prefix, std::string& path) {
-    std::string templ = directory;
-    if (!templ.empty() && templ.back() != '/') templ.push_back('/');
-    templ += prefix + "XXXXXX";
-    std::vector<char> buffer(templ.begin(), templ.end());
-    buffer.push_back('\0');
-    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+int FileOpenRegular(const std::string& path, std::int64_t& size) {
+    // Look before opening: opening a FIFO for reading waits for a writer, and
+    // opening some devices has effects of its own.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : kErrorNotRegularFile;
+        return -2;
+    }
+    // The name may have been replaced since: O_NONBLOCK keeps the open from
+    // waiting, and the descriptor's own type is what counts.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
-    // mkostemp creates 0600; give the file the usual permissions, as a plain
-    // create would (the umask still applies).
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    path.assign(buffer.data());
+    const bool ok = ::fstat(fd, &st) == 0;
+    if (!ok || !S_ISREG(st.st_mode)) {
+        const int error = !ok ? errno : S_ISDIR(st.st_mode) ? EISDIR : kErrorNotRegularFile;
+        ::close(fd);
+        errno = error;
+        return ok ? -2 : -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    size = st.st_size;
     return fd;
 }
 
@@ -83,18 +91,6 @@ bool DirectoryExists(const std::string& path) {
 }
 
 bool FileDelete(const std::string& path) { return ::unlink(path.c_str()) == 0; }
-
-bool FileRenameReplace(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) return false;
-    const std::size_t slash = to.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
 
 std::string ExecutablePath() {
     char buffer[PATH_MAX];

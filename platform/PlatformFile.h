@@ -14,9 +14,11 @@ enum class FileAccess { Read, Write, ReadWrite };
 int FileOpen(const std::string& path, FileAccess access);
 // Create or truncate a file for reading and writing; -1 on failure.
 int FileCreate(const std::string& path);
-// Create a new, uniquely named file in `directory` whose name starts with
-// `prefix`; returns its descriptor and stores the path, or -1.
-int FileCreateTemp(const std::string& directory, const std::string& prefix, std::string& path);
+// Open a regular file for reading and store its size; -1 when it cannot be
+// opened. A name that exists but is no regular file gives -2 (errno
+// kErrorNotRegularFile, or EISDIR for a folder): a FIFO or device is refused
+// before anything waits on it or reads from it.
+int FileOpenRegular(const std::string& path, std::int64_t& size);
 void FileClose(int fd);
 // Transfers are retried on interruption; the result is the count moved, or -1.
 std::int64_t FileRead(int fd, void* buffer, std::int64_t count);
@@ -30,9 +32,6 @@ bool FileSync(int fd);
 bool FileExists(const std::string& path);      // a regular file (or a link to one)
 bool DirectoryExists(const std::string& path);
 bool FileDelete(const std::string& path);
-// Atomically replace `to` with `from` (same file system), then make the rename
-// itself durable by syncing the directory.
-bool FileRenameReplace(const std::string& from, const std::string& to);
 
 // Absolute path of the running executable.
 std::string ExecutablePath();

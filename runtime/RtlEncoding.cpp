@@ -27,7 +27,9 @@ String TUnicodeEncoding::GetString(const std::uint8_t* data, std::size_t size) c
     String out(size / 2, u'\0');
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-    // A trailing odd byte is not a character; it is dropped like a partial one.
+    // A trailing odd byte is half a character: it stays visible as U+FFFD
+    // rather than vanishing from the text without a trace.
+    if (size % 2) out.push_back(u'\uFFFD');
     return out;
 }
 
@@ -44,6 +46,7 @@ String TBigEndianUnicodeEncoding::GetString(const std::uint8_t* data, std::size_
     String out(size / 2, u'\0');
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<char16_t>((data[2 * i] << 8) | data[2 * i + 1]);
+    if (size % 2) out.push_back(u'\uFFFD');
     return out;
 }
 

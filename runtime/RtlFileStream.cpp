@@ -4,9 +4,33 @@
 #include "PlatformFile.h"
 #include "RtlException.h"
 
+#include <cstring>
+
 namespace {
 
 String LastErrorText() { return Utf8ToString(PlatformErrorText(PlatformLastError())); }
+
+[[noreturn]] void RaiseReadError(StringView fileName, const String& reason) {
+    throw EReadError(u"Cannot read file \"" + String(fileName) + u"\". " + reason);
+}
+
+[[noreturn]] void RaiseWriteError(StringView fileName, const String& reason) {
+    throw EWriteError(u"Cannot write file \"" + String(fileName) + u"\". " + reason);
+}
+
+std::int64_t ReadOrRaise(int handle, StringView fileName, void* buffer, std::int64_t count) {
+    if (count <= 0) return 0;
+    const std::int64_t n = platform::FileRead(handle, buffer, count);
+    if (n < 0) RaiseReadError(fileName, LastErrorText());
+    return n;
+}
+
+std::int64_t WriteOrRaise(int handle, StringView fileName, const void* buffer, std::int64_t count) {
+    if (count <= 0) return 0;
+    const std::int64_t n = platform::FileWrite(handle, buffer, count);
+    if (n < 0) RaiseWriteError(fileName, LastErrorText());
+    return n;
+}
 
 int OriginOf(TSeekOrigin origin) {
     return origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? 1 : 2;
@@ -33,13 +57,11 @@ TFileStream::TFileStream(StringView fileName, unsigned mode) : FFileName(fileNam
 TFileStream::~TFileStream() { platform::FileClose(FHandle); }
 
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
-    const std::int64_t n = platform::FileRead(FHandle, buffer, count);
-    return n < 0 ? 0 : n;
+    return ReadOrRaise(FHandle, FFileName, buffer, count);
 }
 
 std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
-    const std::int64_t n = platform::FileWrite(FHandle, buffer, count);
-    return n < 0 ? 0 : n;
+    return WriteOrRaise(FHandle, FFileName, buffer, count);
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
@@ -55,63 +77,91 @@ void TFileStream::SetSize(std::int64_t size) {
 // --- atomic replacement ----------------------------------------------------
 
 TAtomicFileWriter::TAtomicFileWriter(StringView fileName) : FFileName(fileName) {
-    String dir = ExtractFilePath(fileName);
-    if (dir.empty()) dir = u".";
-    const std::string name = StringToUtf8(ExtractFileName(fileName));
-    FHandle = platform::FileCreateTemp(StringToUtf8(dir), "." + name + ".tmp-", FTempPath);
-    if (FHandle < 0)
+    if (!platform::FileReplaceBegin(StringToUtf8(fileName), FReplacement))
         throw EFCreateError(u"Cannot create file \"" + FFileName + u"\". " + LastErrorText());
 }
 
-TAtomicFileWriter::~TAtomicFileWriter() { Discard(); }
-
-void TAtomicFileWriter::Discard() {
-    if (FHandle >= 0) {
-        platform::FileClose(FHandle);
-        FHandle = -1;
-        platform::FileDelete(FTempPath);
-    }
-}
+TAtomicFileWriter::~TAtomicFileWriter() { platform::FileReplaceAbort(FReplacement); }
 
 std::int64_t TAtomicFileWriter::Read(void* buffer, std::int64_t count) {
-    const std::int64_t n = platform::FileRead(FHandle, buffer, count);
-    return n < 0 ? 0 : n;
+    return ReadOrRaise(FReplacement.Handle, FFileName, buffer, count);
 }
 
 std::int64_t TAtomicFileWriter::Write(const void* buffer, std::int64_t count) {
-    const std::int64_t n = platform::FileWrite(FHandle, buffer, count);
-    return n < 0 ? 0 : n;
+    return WriteOrRaise(FReplacement.Handle, FFileName, buffer, count);
 }
 
 std::int64_t TAtomicFileWriter::Seek(std::int64_t offset, TSeekOrigin origin) {
-    return platform::FileSeek(FHandle, offset, OriginOf(origin));
+    return platform::FileSeek(FReplacement.Handle, offset, OriginOf(origin));
 }
 
 void TAtomicFileWriter::SetSize(std::int64_t size) {
-    if (!platform::FileTruncate(FHandle, size))
+    if (!platform::FileTruncate(FReplacement.Handle, size))
         throw EStreamError(u"Cannot change the size of \"" + FFileName + u"\". " + LastErrorText());
 }
 
 void TAtomicFileWriter::Commit() {
-    if (FHandle < 0) throw EWriteError(u"Stream write error");
-    if (!platform::FileSync(FHandle)) {
-        const String reason = LastErrorText();
-        Discard();
-        throw EWriteError(u"Cannot write file \"" + FFileName + u"\". " + reason);
-    }
-    platform::FileClose(FHandle);
-    FHandle = -1;
-    if (!platform::FileRenameReplace(FTempPath, StringToUtf8(FFileName))) {
-        const String reason = LastErrorText();
-        platform::FileDelete(FTempPath);
-        throw EWriteError(u"Cannot write file \"" + FFileName + u"\". " + reason);
-    }
+    if (FReplacement.Handle < 0)
+        RaiseWriteError(FFileName, u"The file was already committed or abandoned.");
+    if (!platform::FileReplaceCommit(FReplacement)) RaiseWriteError(FFileName, LastErrorText());
 }
 
 void SaveBytesToFileAtomic(StringView fileName, const std::uint8_t* data, std::size_t size) {
     TAtomicFileWriter writer(fileName);
     writer.WriteBuffer(data, static_cast<std::int64_t>(size));
     writer.Commit();
+}
+
+// --- whole-file loading ------------------------------------------------------
+
+std::int64_t ReadWholeFile(StringView fileName, std::int64_t limit,
+                           const std::function<std::uint8_t*(std::int64_t)>& resize) {
+    std::int64_t size = 0;
+    const int handle = platform::FileOpenRegular(StringToUtf8(fileName), size);
+    if (handle == -2) RaiseReadError(fileName, LastErrorText());
+    if (handle < 0)
+        throw EFOpenError(u"Cannot open file \"" + String(fileName) + u"\". " + LastErrorText());
+    struct Closer {
+        int Handle;
+        ~Closer() { platform::FileClose(Handle); }
+    } closer{handle};
+    const auto tooLarge = [&] {
+        RaiseReadError(fileName, u"The file is larger than the limit of " +
+                                     Utf8ToString(std::to_string(limit)) + u" bytes.");
+    };
+    if (size > limit) tooLarge();
+    std::uint8_t* data = resize(size);
+    std::int64_t done = 0;
+    while (done < size) {
+        const std::int64_t n = ReadOrRaise(handle, fileName, data + done, size - done);
+        if (n == 0) break; // the file shrank meanwhile
+        done += n;
+    }
+    if (done < size) {
+        resize(done);
+        return done;
+    }
+    // Pseudo-files report no size, and a file may grow while it is read: read
+    // on to the end, within the limit.
+    std::uint8_t chunk[16384];
+    for (;;) {
+        const std::int64_t n = ReadOrRaise(handle, fileName, chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n > limit - done) tooLarge();
+        data = resize(done + n);
+        std::memcpy(data + done, chunk, static_cast<std::size_t>(n));
+        done += n;
+    }
+    return done;
+}
+
+TBytes LoadFileBytes(StringView fileName, std::int64_t limit) {
+    TBytes bytes;
+    ReadWholeFile(fileName, limit, [&bytes](std::int64_t n) {
+        bytes.resize(static_cast<std::size_t>(n));
+        return bytes.data();
+    });
+    return bytes;
 }
 
 // --- names -----------------------------------------------------------------

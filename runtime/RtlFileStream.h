@@ -1,8 +1,10 @@
 // File streams and safe whole-file replacement.
 #pragma once
 
+#include "PlatformFileReplace.h"
 #include "RtlStream.h"
 
+#include <functional>
 #include <string>
 
 // Open modes (the share bits of other platforms are accepted and ignored).
@@ -18,6 +20,9 @@ public:
     // fmCreate creates or truncates ("Cannot create file "<name>". <reason>",
     // EFCreateError); the open modes need an existing file ("Cannot open file
     // "<name>". <reason>", EFOpenError).
+    // A transfer that the system refuses raises, naming the file and the
+    // reason: EReadError ("Cannot read file ...") or EWriteError ("Cannot
+    // write file ..."); a read error is never taken for the end of the file.
     TFileStream(StringView fileName, unsigned mode);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
@@ -34,11 +39,15 @@ private:
     int FHandle = -1;
 };
 
-// Writes a whole file so that readers only ever see the old content or the
-// complete new one: the bytes go to a temporary file beside the target, and
-// Commit() flushes it and renames it over the target. Destroying the writer
-// without Commit() (an exception on the way) removes the temporary file and
-// leaves the target untouched.
+// Writes a whole file so that readers, and the file after a crash, only
+// ever hold the old content or the complete new one: the bytes go to a
+// temporary beside the target, and Commit() flushes it and renames it over
+// the target. The target keeps its identity: a symbolic link is followed and
+// stays, an existing file keeps its mode (and, saved by root, its owner and
+// group), and a new file gets 0666 less the umask. A target that the caller
+// may not write raises EFCreateError as a plain create would. Destroying the
+// writer without Commit() (an exception on the way) removes the temporary
+// and leaves the target untouched. Transfers raise like TFileStream's.
 class TAtomicFileWriter : public TStream {
 public:
     explicit TAtomicFileWriter(StringView fileName);
@@ -56,14 +65,25 @@ public:
     void Commit();
 
 private:
-    void Discard();
     String FFileName;
-    std::string FTempPath;
-    int FHandle = -1;
+    platform::FileReplacement FReplacement;
 };
 
 // Replaces a file's content atomically (see TAtomicFileWriter).
 void SaveBytesToFileAtomic(StringView fileName, const std::uint8_t* data, std::size_t size);
+
+// Whole-file loading. Every loader of the runtime and the libraries reads
+// through ReadWholeFile: only a regular file is read (a FIFO, device or folder
+// raises EReadError at once, without waiting or reading), a file larger than
+// `limit` bytes raises EReadError, and the bytes land in one buffer of the
+// file's size, so loading costs the file's size once (a decoded text adds
+// itself). A name that cannot be opened raises EFOpenError. The limit's
+// default, kDefaultLoadLimit, lives with the streams.
+// `resize(n)` makes the destination hold n bytes (keeping what it holds) and
+// returns where they start; the result is the number of bytes read.
+std::int64_t ReadWholeFile(StringView fileName, std::int64_t limit,
+                           const std::function<std::uint8_t*(std::int64_t)>& resize);
+TBytes LoadFileBytes(StringView fileName, std::int64_t limit = kDefaultLoadLimit);
 
 // File-name helpers. Paths use "/" as the delimiter.
 bool FileExists(StringView fileName);

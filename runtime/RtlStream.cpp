@@ -98,8 +98,7 @@ std::int64_t TCustomMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) 
 void TCustomMemoryStream::SaveToStream(TStream& stream) { stream.WriteBuffer(FMemory, FSize); }
 
 void TCustomMemoryStream::SaveToFile(StringView fileName) {
-    TFileStream file(fileName, fmCreate);
-    SaveToStream(file);
+    SaveBytesToFileAtomic(fileName, FMemory, static_cast<std::size_t>(FSize));
 }
 
 TMemoryStream::~TMemoryStream() { std::free(FMemory); }
@@ -163,9 +162,19 @@ void TMemoryStream::LoadFromStream(TStream& stream) {
     FPosition = 0;
 }
 
-void TMemoryStream::LoadFromFile(StringView fileName) {
-    TFileStream file(fileName, fmOpenRead);
-    LoadFromStream(file);
+void TMemoryStream::LoadFromFile(StringView fileName, std::int64_t limit) {
+    // Straight into the stream's own block: no second copy of the file.
+    FPosition = 0;
+    try {
+        ReadWholeFile(fileName, limit, [this](std::int64_t size) {
+            SetSize(size);
+            return FMemory;
+        });
+    } catch (...) {
+        Clear();
+        throw;
+    }
+    FPosition = 0;
 }
 
 TBytesStream::TBytesStream(TBytes bytes) : FBytes(std::move(bytes)) {

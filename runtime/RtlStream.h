@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+// The default size limit of the whole-file loaders (TMemoryStream, string
+// lists, JSON documents): ample for every file this program reads, and a
+// bound on what a wrong or hostile file can make it allocate.
+constexpr std::int64_t kDefaultLoadLimit = 64 * 1024 * 1024;
+
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 class TStream {
@@ -51,6 +56,7 @@ public:
     const std::uint8_t* Memory() const { return FMemory; }
 
     void SaveToStream(TStream& stream);
+    // Replaces the file whole, atomically (see TAtomicFileWriter).
     void SaveToFile(StringView fileName);
 
 protected:
@@ -72,7 +78,9 @@ public:
     void SetSize(std::int64_t size) override;
     void Clear();
     void LoadFromStream(TStream& stream);
-    void LoadFromFile(StringView fileName);
+    // Reads a whole regular file of at most `limit` bytes (see ReadWholeFile);
+    // on failure the stream is left empty.
+    void LoadFromFile(StringView fileName, std::int64_t limit = kDefaultLoadLimit);
 
 protected:
     virtual std::uint8_t* Realloc(std::int64_t& capacity);

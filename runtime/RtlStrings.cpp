@@ -322,19 +322,53 @@ void TStrings::SetDefaultEncoding(TEncoding* encoding) {
 }
 
 void TStrings::LoadFromFile(StringView fileName, TEncoding* encoding) {
-    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-    LoadFromStream(stream, encoding);
+    LoadFromBytes(LoadFileBytes(fileName), encoding);
 }
 
 void TStrings::LoadFromStream(TStream& stream, TEncoding* encoding) {
-    const TBytes bytes = stream.ReadAll();
+    LoadFromBytes(stream.ReadAll(), encoding);
+}
+
+void TStrings::LoadFromBytes(const TBytes& bytes, TEncoding* encoding) {
     TEncoding* used = encoding;
     const std::size_t preamble = TEncoding::GetBufferEncoding(bytes.data(), bytes.size(), used);
     if (!encoding && preamble == 0) used = FDefaultEncoding;
-    const String text = used->GetString(bytes.data() + preamble, bytes.size() - preamble);
+    const std::uint8_t* data = bytes.data() + preamble;
+    const std::size_t size = bytes.size() - preamble;
+    // Where line breaks can be found in the bytes, each line is decoded on its
+    // own: the whole text never exists beside the lines made from it.
+    const std::size_t unit = used == TEncoding::Unicode() || used == TEncoding::BigEndianUnicode()
+                                 ? 2
+                             : dynamic_cast<const TUTF8Encoding*>(used) ? 1
+                                                                        : 0;
+    const bool bigEndian = used == TEncoding::BigEndianUnicode();
+    const auto at = [&](std::size_t i) -> char16_t {
+        if (unit == 1) return data[i];
+        return bigEndian ? static_cast<char16_t>(data[i] << 8 | data[i + 1])
+                         : static_cast<char16_t>(data[i] | data[i + 1] << 8);
+    };
     Updating([&] {
         Keep(FEncoding, FOwnedEncoding, used);
-        SetText(text);
+        if (unit == 0) {
+            SetText(used->GetString(data, size));
+            return;
+        }
+        // The same splitting as SetText, at CR LF, LF or CR.
+        Clear();
+        std::size_t start = 0;
+        while (start < size) {
+            std::size_t end = start;
+            while (end + unit <= size && at(end) != u'\r' && at(end) != u'\n')
+                end += unit;
+            if (end + unit > size) end = size; // the rest, with an odd trailing byte
+            Add(used->GetString(data + start, end - start));
+            if (end < size) {
+                const bool cr = at(end) == u'\r';
+                end += unit;
+                if (cr && end + unit <= size && at(end) == u'\n') end += unit;
+            }
+            start = end;
+        }
     });
 }
 

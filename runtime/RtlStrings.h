@@ -113,7 +113,9 @@ public:
     // Loading reads everything from the stream's position. Without an
     // explicit encoding a byte-order mark (UTF-8, UTF-16 LE or BE) selects the
     // encoding and is skipped; without a mark DefaultEncoding is used. The
-    // encoding used is remembered (Encoding()).
+    // encoding used is remembered (Encoding()). A file is read whole through
+    // ReadWholeFile: a regular file of at most kDefaultLoadLimit bytes, and a
+    // read error raises EReadError rather than loading what came before it.
     void LoadFromFile(StringView fileName, TEncoding* encoding = nullptr);
     virtual void LoadFromStream(TStream& stream, TEncoding* encoding = nullptr);
     // Saving writes Text in the given encoding, else the remembered one, else
@@ -153,6 +155,8 @@ protected:
 private:
     String DelimitedText(char16_t delimiter, char16_t quote) const;
     void SetDelimitedText(StringView text, char16_t delimiter, char16_t quote);
+    // Detects the encoding, decodes and splits into lines.
+    void LoadFromBytes(const TBytes& bytes, TEncoding* encoding);
     // Stores an encoding: standard ones by reference, others as an owned copy.
     static void Keep(TEncoding*& slot, std::unique_ptr<TEncoding>& owned, TEncoding* encoding);
 

@@ -417,6 +417,7 @@ void TclHttpRequest::SaveRequest(StringView AFileName) {
 }
 
 void TclHttpRequest::LoadRequest(StringView AFileName) {
-    TFileStream file(AFileName, fmOpenRead | fmShareDenyNone);
+    TMemoryStream file;
+    file.LoadFromFile(AFileName);
     SetRequestStream(&file);
 }

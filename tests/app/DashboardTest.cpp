@@ -1,6 +1,7 @@
 // The dashboard through a fake network client, on the headless window system.
 #include "DashboardClient.h"
 #include "FrmApplication.h"
+#include "Privileged.h"
 #include "RtlDateTime.h"
 #include "RtlDateTimeFormat.h"
 #include "RtlException.h"
@@ -8,6 +9,7 @@
 #include "TestSupport.h"
 #include "WinHeadless.h"
 #include "clSocketUtils.h"
+#include "qjson.h"
 #include "uZuSkinButton.h"
 #include "uZuSkinPanel.h"
 #include "unitMain.h"
@@ -301,4 +303,76 @@ TEST_F(Dashboard, MissingFontFileIsReportedAtStartUp) {
     EXPECT_EQ(Boxes.back(), u"找不到字体文件 HP-15C_Simulator_Font_2.TTF，无法正常显示字体");
     UnitMainFinalization();
     EXPECT_TRUE(AppPath.empty());
+}
+
+TEST_F(Dashboard, AMemberOfTheWrongKindIsNamedLikeAMissingOne) {
+    // An object where the view needs a value is no value to show.
+    std::string weather = WeatherJson(Today());
+    weather.replace(weather.find("\"北京\""), 8, "{\"name\":\"北京\"}");
+    WriteFileBytes(Dir.File("W.Json"), weather);
+    TMainFrm& form = Open();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], u"The data has no member \"city\".");
+    EXPECT_EQ(form.Label1->GetCaption(), u"乌鲁木齐 多云转小雨 空气优"); // placeholder kept
+
+    WriteFileBytes(
+        Dir.File("V.Json"),
+        "\xEF\xBB\xBF{\"data\":{\"statistics\":{\"confirmedCount\":[1],\"suspectedCount\":2,"
+        "\"curedCount\":3,\"deadCount\":4}},\"updateTime\":\"" +
+            StampHoursAgo(1) + "\"}");
+    try {
+        form.ShowStatistics();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"The data has no member \"confirmedCount\".");
+    }
+    EXPECT_EQ(form.lblConfirmed->GetCaption(), u"12345");
+}
+
+// The program's folder on a small file system of its own, so that the cache
+// files cannot be written: full, or read-only.
+class DashboardWithoutCacheSpace : public Dashboard {
+protected:
+    void SetUp() override {
+        IP_REQUIRE_ROOT();
+        ASSERT_TRUE(Disk.Mounted()) << Disk.Error();
+        Dashboard::SetUp();
+        AppPath = Utf8ToString(Disk.Path() + "/");
+        WriteFileBytes(Disk.File("W.Json"), OldWeather);
+        WriteFileBytes(Disk.File("V.Json"), OldStatistics);
+        Service.WeatherBody = WeatherJson(Today(), "上海");
+        Service.StatisticsBody = StatisticsJson();
+    }
+    const std::string OldWeather = WeatherJson("2001-01-01", "旧") + "\r\n";
+    const std::string OldStatistics = StatisticsCache(StampHoursAgo(5));
+    testing_support::ScopedTmpfs Disk{256};
+};
+
+TEST_F(DashboardWithoutCacheSpace, AFullDiskStillShowsTheFetchedDataAndReportsTheFile) {
+    Disk.Fill();
+    TMainFrm& form = Open();
+    // Shown, then reported: the error names the file and the reason.
+    EXPECT_EQ(form.Label1->GetCaption(), u"上海 晴 北风3级");
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], u"Cannot write file \"" + AppPath + u"W.Json\". No space left on device.");
+    EXPECT_EQ(ReadFileBytes(Disk.File("W.Json")), OldWeather);
+
+    EXPECT_THROW(form.ShowStatistics(), EWriteError);
+    EXPECT_EQ(form.lblConfirmed->GetCaption(), u"81999");
+    EXPECT_TRUE(form.ZuSkinPanel2->GetVisible());
+    EXPECT_EQ(ReadFileBytes(Disk.File("V.Json")), OldStatistics);
+    // Called for the document alone, the failure passes on.
+    EXPECT_THROW(form.LoadStatistics(), EWriteError);
+}
+
+TEST_F(DashboardWithoutCacheSpace, AReadOnlyFolderStillShowsTheFetchedData) {
+    Disk.MakeReadOnly();
+    TMainFrm& form = Open();
+    EXPECT_EQ(form.Label1->GetCaption(), u"上海 晴 北风3级");
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], u"Cannot create file \"" + AppPath + u"W.Json\". Read-only file system.");
+    ClickButton(form.btnPrev);
+    EXPECT_EQ(form.lblDead->GetCaption(), u"3300");
+    ASSERT_EQ(Errors.size(), 2u);
+    EXPECT_NE(Errors[1].find(u"V.Json"), String::npos);
 }
