@@ -18,6 +18,9 @@ void RaiseSocketError(std::int32_t code) {
         throw EclSocketError(u"The connection to the server is not active", code);
     case InvalidAddressFamilyCode:
         throw EclSocketError(u"Invalid address family", code);
+    case SocksFieldTooLongCode:
+        throw EclSocketError(u"SOCKS error: host name, user name or password longer than 255 bytes",
+                             code);
     default:
         RaiseSocketSystemError(code);
     }

@@ -31,6 +31,8 @@ inline constexpr std::int32_t InvalidBatchSizeCode = -4;
 inline constexpr std::int32_t NetworkStreamRequiredCode = -5;
 inline constexpr std::int32_t ConnectionNotActiveCode = -6;
 inline constexpr std::int32_t InvalidAddressFamilyCode = -7;
+// A SOCKS host name, user name or password does not fit its length byte.
+inline constexpr std::int32_t SocksFieldTooLongCode = -8;
 
 // Raises the transport failure `code` (one of the negative codes above) with
 // its fixed text.

@@ -14,7 +14,8 @@ public:
     // A step acts on the accepted connection; Receive steps append to `received`.
     using Step = std::function<void(int fd, std::string& received)>;
 
-    explicit FaultServer(std::vector<Step> steps, int backlog = 8);
+    // Listens on 127.0.0.1, or on ::1 when `ipv6`.
+    explicit FaultServer(std::vector<Step> steps, int backlog = 8, bool ipv6 = false);
     ~FaultServer();
     FaultServer(const FaultServer&) = delete;
     FaultServer& operator=(const FaultServer&) = delete;
