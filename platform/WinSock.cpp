@@ -1,5 +1,6 @@
 #include "WinSock.h"
 
+#include "WinSockInternal.h"
 #include "WinWait.h"
 
 #include <arpa/inet.h>
@@ -321,21 +322,27 @@ int getaddrinfo(const char* node, const char* service, const ADDRINFOA* hints, A
     if (rc != 0) return WsaFromResolver(rc);
     ADDRINFOA** tail = result;
     for (addrinfo* a = list; a; a = a->ai_next) {
-        if (a->ai_family != AF_INET && a->ai_family != AF_INET6) continue;
-        auto* entry = new ADDRINFOA;
-        entry->ai_flags = 0;
-        entry->ai_family = FromNativeFamily(a->ai_family);
-        entry->ai_socktype = SOCK_STREAM_;
-        entry->ai_protocol = IPPROTO_TCP_;
-        entry->ai_addrlen = a->ai_addrlen;
-        entry->ai_addr = reinterpret_cast<SOCKADDR*>(new SOCKADDR_STORAGE{});
-        int length = sizeof(SOCKADDR_STORAGE);
-        FromNative(a->ai_addr, a->ai_addrlen, entry->ai_addr, &length);
+        ADDRINFOA* entry = internal::NewAddrInfo(a->ai_addr, a->ai_addrlen);
+        if (!entry) continue;
         *tail = entry;
         tail = &entry->ai_next;
     }
     ::freeaddrinfo(list);
     return 0;
+}
+
+ADDRINFOA* internal::NewAddrInfo(const void* nativeAddress, std::size_t length) {
+    const auto* native = static_cast<const sockaddr*>(nativeAddress);
+    if (native->sa_family != AF_INET && native->sa_family != AF_INET6) return nullptr;
+    auto* entry = new ADDRINFOA;
+    entry->ai_family = FromNativeFamily(native->sa_family);
+    entry->ai_socktype = SOCK_STREAM_;
+    entry->ai_protocol = IPPROTO_TCP_;
+    entry->ai_addrlen = length;
+    entry->ai_addr = reinterpret_cast<SOCKADDR*>(new SOCKADDR_STORAGE{});
+    int outLength = sizeof(SOCKADDR_STORAGE);
+    FromNative(native, static_cast<socklen_t>(length), entry->ai_addr, &outLength);
+    return entry;
 }
 
 void freeaddrinfo(ADDRINFOA* list) {

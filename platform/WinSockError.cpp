@@ -2,6 +2,7 @@
 
 #include "PlatformError.h"
 
+#include <ares.h>
 #include <cerrno>
 #include <netdb.h>
 
@@ -90,6 +91,26 @@ int WsaFromResolver(int eai) {
     for (const ResolverEntry& e : kResolverTable)
         if (e.Eai == eai) return e.Wsa;
     return WSANO_RECOVERY;
+}
+
+int WsaFromDnsStatus(int status) {
+    switch (status) {
+    case ARES_SUCCESS:
+        return 0;
+    case ARES_ENOTFOUND:
+    case ARES_ENONAME:
+        return WSAHOST_NOT_FOUND;
+    case ARES_ENODATA:
+        return WSANO_DATA;
+    case ARES_ESERVFAIL:
+    case ARES_ETIMEOUT:
+    case ARES_ECONNREFUSED:
+        return WSATRY_AGAIN;
+    case ARES_ENOMEM:
+        return WSAENOBUFS;
+    default:
+        return WSANO_RECOVERY;
+    }
 }
 
 std::string WsaErrorText(int code) {

@@ -47,6 +47,8 @@ inline constexpr int WSANO_DATA = 11004;
 int WsaFromErrno(int err);
 // getaddrinfo result (EAI_*) -> 11001..11004 (0 stays 0).
 int WsaFromResolver(int eai);
+// A name-server lookup status (ARES_*) -> 11001..11004 (0 stays 0).
+int WsaFromDnsStatus(int status);
 // The system's text for a Winsock number, at most 256 characters, trimmed.
 std::string WsaErrorText(int code);
 

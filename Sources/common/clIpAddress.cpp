@@ -2,7 +2,10 @@
 
 #include "clSocketUtils.h"
 
+#include "RtlStrings.h"
+#include "WinDnsLookup.h"
 #include "WinSock.h"
+#include "WinWait.h"
 
 #include <cstring>
 
@@ -259,4 +262,101 @@ String TclIPAddress6::AddrToStr(const std::uint8_t* AAddr) {
         text.append(digits, static_cast<std::size_t>(n));
     }
     return Utf8ToString(text);
+}
+
+// ---- Host resolvers -------------------------------------------------------
+
+namespace {
+
+// Releases a lookup's list on every path.
+struct AddrList {
+    ws::ADDRINFOA* List = nullptr;
+    ~AddrList() {
+        if (List) ws::freeaddrinfo(List);
+    }
+};
+
+void AddAll(const ws::ADDRINFOA* AList, TStrings& AOut) {
+    for (const ws::ADDRINFOA* a = AList; a; a = a->ai_next)
+        if (a->ai_family == clAfInet || a->ai_family == clAfInet6)
+            AOut.Add(SockAddrToStr(a->ai_addr));
+}
+
+} // namespace
+
+TclHostResolver::TclHostResolver() {
+    FAbortEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!FAbortEvent) RaiseSocketSystemError(ws::WSAENOBUFS);
+}
+
+TclHostResolver::~TclHostResolver() {
+    CloseHandle(FAbortEvent);
+}
+
+void TclHostResolver::Abort() {
+    FIsAborted = true;
+    SetEvent(FAbortEvent);
+}
+
+ws::ADDRINFOA* TclHostResolver::Lookup(StringView AHostName, int AFamily) {
+    FIsAborted = false;
+    ResetEvent(FAbortEvent);
+    int error = 0;
+    ws::ADDRINFOA* list = nullptr;
+    const DWORD limit = FTimeOut < 0 ? INFINITE : static_cast<DWORD>(FTimeOut);
+    switch (
+        ws::LookupHost(AnsiText(AHostName).c_str(), AFamily, FAbortEvent, limit, &error, &list)) {
+    case ws::DnsLookupStatus::TimedOut:
+        RaiseSocketError(TimeoutErrorCode);
+    case ws::DnsLookupStatus::Aborted:
+        // An aborted lookup has no address to give; an empty text would
+        // only fail later as an invalid address.
+        RaiseSocketError(ConnectionNotActiveCode);
+    case ws::DnsLookupStatus::Done:
+        break;
+    }
+    if (error) RaiseSocketSystemError(error);
+    return list;
+}
+
+String TclHostResolver::GetIPAddress(StringView AHostName, bool AUseIpV6) {
+    return TclHostResolver6(AUseIpV6).ResolveIP(AHostName);
+}
+
+void TclHostResolver::GetIPAddressList(StringView AHostName, TStrings& AList, bool AUseIpV6) {
+    TclHostResolver6(AUseIpV6).ResolveIPList(AHostName, AList);
+}
+
+String TclHostResolver::GetLocalHost() {
+    char name[256] = {};
+    if (ws::gethostname(name, sizeof name - 1) != 0) return {};
+    return Utf8ToString(name);
+}
+
+String TclHostResolver6::ResolveIP(StringView AHostName) {
+    if (TclIPAddress::IsHostIP(AHostName)) return String(AHostName);
+    AddrList found{Lookup(AHostName, ws::AF_UNSPEC_)};
+    const int wanted = FUseIpV6 ? clAfInet6 : clAfInet;
+    for (const ws::ADDRINFOA* a = found.List; a; a = a->ai_next)
+        if (a->ai_family == wanted) return SockAddrToStr(a->ai_addr);
+    // None of the preferred family: the first address of the other one.
+    return SockAddrToStr(found.List->ai_addr);
+}
+
+void TclHostResolver6::ResolveIPList(StringView AHostName, TStrings& AList) {
+    AList.Clear();
+    AddrList found{Lookup(AHostName, ws::AF_UNSPEC_)};
+    AddAll(found.List, AList);
+}
+
+String TclHostResolver4::ResolveIP(StringView AHostName) {
+    if (TclIPAddress::IsHostIP(AHostName)) return String(AHostName);
+    AddrList found{Lookup(AHostName, ws::AF_INET_)};
+    return SockAddrToStr(found.List->ai_addr);
+}
+
+void TclHostResolver4::ResolveIPList(StringView AHostName, TStrings& AList) {
+    AList.Clear();
+    AddrList found{Lookup(AHostName, ws::AF_INET_)};
+    AddAll(found.List, AList);
 }

@@ -99,3 +99,53 @@ private:
 String SockAddrToStr(const ws::SOCKADDR* AAddr);
 // Port of a socket address of either family, host order.
 int SockAddrPort(const ws::SOCKADDR* AAddr);
+
+// Host resolvers. The lookup runs inside the window wait: the window stays
+// live while a name server is slow, and Abort (say, from a window message
+// handler) ends the lookup at once.
+class TclHostResolver {
+public:
+    TclHostResolver();
+    virtual ~TclHostResolver();
+    TclHostResolver(const TclHostResolver&) = delete;
+    TclHostResolver& operator=(const TclHostResolver&) = delete;
+
+    // Numeric text is returned unchanged.
+    virtual String ResolveIP(StringView AHostName) = 0;
+    virtual void ResolveIPList(StringView AHostName, TStrings& AList) = 0;
+    void Abort();
+
+    static String GetIPAddress(StringView AHostName, bool AUseIpV6 = false);
+    static void GetIPAddressList(StringView AHostName, TStrings& AList, bool AUseIpV6 = false);
+    static String GetLocalHost();
+
+    // Milliseconds the lookup may take.
+    int FTimeOut = 5000;
+    bool FIsAborted = false;
+
+protected:
+    // The addresses of the name (raises on failure, time-out and abort);
+    // release with ws::freeaddrinfo.
+    ws::ADDRINFOA* Lookup(StringView AHostName, int AFamily);
+
+private:
+    void* FAbortEvent = nullptr;
+};
+
+// Any family; with FUseIpV6 the first IPv6 address is preferred, otherwise
+// the first IPv4 one.
+class TclHostResolver6 : public TclHostResolver {
+public:
+    explicit TclHostResolver6(bool AUseIpV6) : FUseIpV6(AUseIpV6) {}
+    String ResolveIP(StringView AHostName) override;
+    void ResolveIPList(StringView AHostName, TStrings& AList) override;
+
+    bool FUseIpV6;
+};
+
+// IPv4 addresses only.
+class TclHostResolver4 : public TclHostResolver {
+public:
+    String ResolveIP(StringView AHostName) override;
+    void ResolveIPList(StringView AHostName, TStrings& AList) override;
+};
