@@ -139,11 +139,14 @@ void TclNetworkStream::StreamReady() {
     if (FConnection) FConnection->DoReady();
 }
 
+std::int64_t TclNetworkStream::ThrottlePause(int ALength, int ABitsPerSec) {
+    if (ABitsPerSec <= 0 || ALength <= 0) return 0;
+    // 64-bit: a batch of 268436 bytes or more times 8000 overflows 32 bits.
+    return static_cast<std::int64_t>(ALength) * 8000 / ABitsPerSec;
+}
+
 void TclNetworkStream::Throttle(int ALength) {
-    const int bitsPerSec = FConnection ? FConnection->FBitsPerSec : 0;
-    if (bitsPerSec <= 0 || ALength <= 0) return;
-    // 64-bit: a large batch times 8000 overflows 32 bits.
-    const std::int64_t pauseMs = static_cast<std::int64_t>(ALength) * 8000 / bitsPerSec;
+    const std::int64_t pauseMs = ThrottlePause(ALength, FConnection ? FConnection->FBitsPerSec : 0);
     if (pauseMs <= 0) return;
     const int savedError = ws::WSAGetLastError();
     const std::uint64_t start = GetTickCount64();

@@ -75,6 +75,8 @@ public:
     void ClearNextAction() { FNextAction = saNone; }
     void SetPeerInfo(const String& AIP, int APort);
     TclNetworkStreamAction NextAction() const { return FNextAction; }
+    // The pause after a socket call of ALength bytes at ABitsPerSec (0: none).
+    static std::int64_t ThrottlePause(int ALength, int ABitsPerSec);
     TclConnection* Connection() const { return FConnection; }
 
     TclConnection* FConnection = nullptr;

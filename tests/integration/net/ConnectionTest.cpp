@@ -253,6 +253,21 @@ TEST(Connection, SocketReplacedDuringAWaitIsNotUsed) {
     intruder.reset();
 }
 
+TEST(Connection, Ipv6PeerAndLocalBinding) {
+    FaultServer v6({FaultServer::Send("six")}, 8, true);
+    auto c = NewConnection(5000);
+    c->Open(u"::1", v6.Port());
+    EXPECT_EQ(c->FPeerIP, u"::1");
+    EXPECT_EQ(c->FIP, u"::1");
+    c->FIsReadUntilClose = true;
+    EXPECT_EQ(c->ReadString(), u"six");
+
+    FaultServer v4({});
+    c->SetLocalBinding(u" 127.0.0.2 ");
+    c->Open(u"127.0.0.1", v4.Port());
+    EXPECT_EQ(c->FIP, u"127.0.0.2");
+}
+
 TEST(Connection, NewStreamKeepsAddressInformation) {
     FaultServer peer({});
     auto c = NewConnection(5000);
