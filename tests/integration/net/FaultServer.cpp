@@ -12,6 +12,7 @@
 namespace {
 
 int ListenLoopback(int backlog, int& port, bool ipv6 = false) {
+    const int wanted = port;
     const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw std::runtime_error("socket");
     sockaddr_storage storage{};
@@ -20,11 +21,13 @@ int ListenLoopback(int backlog, int& port, bool ipv6 = false) {
         auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
         a->sin6_family = AF_INET6;
         a->sin6_addr = in6addr_loopback;
+        a->sin6_port = htons(static_cast<std::uint16_t>(wanted));
         len = sizeof *a;
     } else {
         auto* a = reinterpret_cast<sockaddr_in*>(&storage);
         a->sin_family = AF_INET;
         a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a->sin_port = htons(static_cast<std::uint16_t>(wanted));
         len = sizeof *a;
     }
     if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), len) != 0 || ::listen(fd, backlog) != 0)
@@ -50,12 +53,15 @@ void Sleep(int ms) {
 
 } // namespace
 
-FaultServer::FaultServer(std::vector<Step> steps, int backlog, bool ipv6) {
+FaultServer::FaultServer(std::vector<Step> steps, int backlog, bool ipv6, int port, int acceptMs)
+    : FPort(port), FAcceptMs(acceptMs) {
     FListen = ListenLoopback(backlog, FPort, ipv6);
     FThread = std::thread([this, steps = std::move(steps)]() mutable { Run(std::move(steps)); });
 }
 
 FaultServer::~FaultServer() {
+    // A peer no client came to stops waiting now; a script under way ends.
+    ::shutdown(FListen, SHUT_RDWR);
     Join();
     if (FListen >= 0) ::close(FListen);
 }
@@ -71,7 +77,7 @@ std::string FaultServer::Received() const {
 void FaultServer::Run(std::vector<Step> steps) {
     // Give up when no client comes, so a failing test cannot hang the suite.
     pollfd p{FListen, POLLIN, 0};
-    if (::poll(&p, 1, 20000) <= 0) return;
+    if (::poll(&p, 1, FAcceptMs) <= 0) return;
     const int fd = ::accept(FListen, nullptr, nullptr);
     if (fd < 0) return;
     for (Step& step : steps) {

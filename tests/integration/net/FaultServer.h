@@ -14,8 +14,10 @@ public:
     // A step acts on the accepted connection; Receive steps append to `received`.
     using Step = std::function<void(int fd, std::string& received)>;
 
-    // Listens on 127.0.0.1, or on ::1 when `ipv6`.
-    explicit FaultServer(std::vector<Step> steps, int backlog = 8, bool ipv6 = false);
+    // Listens on 127.0.0.1, or on ::1 when `ipv6`, on `port` (0: any free
+    // one); gives up when no client comes within `acceptMs`.
+    explicit FaultServer(std::vector<Step> steps, int backlog = 8, bool ipv6 = false, int port = 0,
+                         int acceptMs = 20000);
     ~FaultServer();
     FaultServer(const FaultServer&) = delete;
     FaultServer& operator=(const FaultServer&) = delete;
@@ -40,6 +42,7 @@ private:
 
     int FListen = -1;
     int FPort = 0;
+    int FAcceptMs = 20000;
     std::string FReceived;
     std::thread FThread;
 };

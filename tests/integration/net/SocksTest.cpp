@@ -148,6 +148,36 @@ TEST(Socks, Ipv6TargetAndItsLongerReply) {
     EXPECT_EQ(Exchange(*c, u"127.0.0.1", dante.Port()), kExpected);
 }
 
+// SOCKS5 name targets are resolved by the server. "localhost" may be
+// 127.0.0.1 or ::1 there, so the target listens on both with one port; the
+// copy no client comes to stops with the test.
+TEST(Socks, NameTargets) {
+    Dante dante;
+    MicroSocks micro;
+    for (int proxyPort : {dante.Port(), micro.Port()}) {
+        FaultServer v4(Greeter());
+        FaultServer v6(Greeter(), 8, true, v4.Port());
+        auto c = Through<TclSocks5NetworkStream>(u"localhost", v4.Port());
+        EXPECT_EQ(Exchange(*c, u"127.0.0.1", proxyPort), kExpected);
+    }
+}
+
+// Neither server speaks SOCKS4a, so a scripted one checks the request: the
+// placeholder address 0.0.0.1, the user name and the host name, each ended
+// by a zero byte; its grant is followed at once by the target's bytes.
+TEST(Socks, Socks4aRequestCarriesTheName) {
+    const std::string request = std::string("\x04\x01\x1f\x90\x00\x00\x00\x01", 8) +
+                                std::string("panel\0target.example\0", 21);
+    FaultServer server({FaultServer::Receive(request.size()),
+                        FaultServer::Send(std::string("\x00\x5a\x00\x00\x00\x00\x00\x00", 8) +
+                                          "hello through the tunnel|"),
+                        FaultServer::Receive(request.size() + 4), FaultServer::Send("pong")});
+    auto c = Through<TclSocks4NetworkStream>(u"target.example", 8080, u"panel");
+    EXPECT_EQ(Exchange(*c, u"127.0.0.1", server.Port()), kExpected);
+    server.Join();
+    EXPECT_EQ(server.Received(), request + "ping");
+}
+
 TEST(Socks, UserNameAndPassword) {
     MicroSocks micro("panel", "s3cret");
     {
