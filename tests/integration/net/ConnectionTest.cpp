@@ -228,6 +228,26 @@ TEST(Connection, WindowMessagesFlowDuringAWait) {
     EXPECT_GT(gTicks, 0);
 }
 
+// Throttling pauses after each socket call, and the window keeps running
+// during the pauses; the data is unchanged.
+TEST(Connection, ThrottledReadPausesLive) {
+    const std::string body = Pattern(2000);
+    FaultServer peer({FaultServer::Send(body)});
+    auto c = NewConnection(5000);
+    c->Open(u"127.0.0.1", peer.Port());
+    peer.Join();
+    c->SetBatchSize(100);
+    c->SetBitsPerSec(80000); // 10 ms after every call of 100 bytes
+    c->FIsReadUntilClose = true;
+    gTicks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, CountTick);
+    TBytesStream data;
+    c->ReadData(&data);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(Text(data) == body);
+    EXPECT_GT(gTicks, 0);
+}
+
 // A handler run during the wait closes the connection and opens another
 // socket, which may get the same descriptor number: the waiting read must
 // notice and stop, not read the other socket.
