@@ -177,6 +177,64 @@ int getsockname(SOCKET s, SOCKADDR* addr, int* length) {
     return 0;
 }
 
+SOCKET accept(SOCKET s, SOCKADDR* addr, int* length) {
+    if (!Find(s)) return FailWsa(WSAENOTSOCK);
+    sockaddr_storage native;
+    socklen_t nativeLength = sizeof native;
+    const int fd = ::accept4(s, reinterpret_cast<sockaddr*>(&native), &nativeLength,
+                             SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return FailErrno();
+    SocketState st;
+    st.Generation = gNextGeneration++;
+    Sockets()[fd] = st;
+    if (addr && length)
+        FromNative(reinterpret_cast<sockaddr*>(&native), nativeLength, addr, length);
+    return fd;
+}
+
+int recvfrom(SOCKET s, char* buffer, int length, int flags, SOCKADDR* from, int* fromLength) {
+    SocketState* st = Find(s);
+    if (!st) return FailWsa(WSAENOTSOCK);
+    if (st->ReadReported) {
+        st->ReadReported = false;
+        Rebind(s, *st);
+    }
+    sockaddr_storage native;
+    socklen_t nativeLength = sizeof native;
+    const ssize_t n = ::recvfrom(s, buffer, static_cast<std::size_t>(length), flags,
+                                 reinterpret_cast<sockaddr*>(&native), &nativeLength);
+    if (n < 0) return FailErrno();
+    if (from && fromLength)
+        FromNative(reinterpret_cast<sockaddr*>(&native), nativeLength, from, fromLength);
+    return static_cast<int>(n);
+}
+
+int sendto(SOCKET s, const char* buffer, int length, int flags, const SOCKADDR* to, int toLength) {
+    if (!Find(s)) return FailWsa(WSAENOTSOCK);
+    sockaddr_storage native;
+    socklen_t nativeLength;
+    if (!ToNative(to, toLength, native, nativeLength)) return FailWsa(WSAEFAULT);
+    const ssize_t n = ::sendto(s, buffer, static_cast<std::size_t>(length), flags | MSG_NOSIGNAL,
+                               reinterpret_cast<sockaddr*>(&native), nativeLength);
+    return n < 0 ? FailErrno() : static_cast<int>(n);
+}
+
+int setsockopt(SOCKET s, int level, int option, const char* value, int length) {
+    if (!Find(s)) return FailWsa(WSAENOTSOCK);
+    if (level != SOL_SOCKET_ || option != SO_BROADCAST_) return FailWsa(WSAENOPROTOOPT);
+    return ::setsockopt(s, SOL_SOCKET, SO_BROADCAST, value, static_cast<socklen_t>(length)) == 0
+               ? 0
+               : FailErrno();
+}
+
+int ioctlsocket(SOCKET s, long command, unsigned long* argument) {
+    if (!Find(s)) return FailWsa(WSAENOTSOCK);
+    if (command != FIONBIO_ || !argument) return FailWsa(WSAEINVAL);
+    const int flags = ::fcntl(s, F_GETFL);
+    const int wanted = *argument ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return flags >= 0 && ::fcntl(s, F_SETFL, wanted) == 0 ? 0 : FailErrno();
+}
+
 int recv(SOCKET s, char* buffer, int length, int flags) {
     SocketState* st = Find(s);
     if (!st) return FailWsa(WSAENOTSOCK);

@@ -25,7 +25,12 @@ inline constexpr int AF_UNSPEC_ = 0;
 inline constexpr int AF_INET_ = 2;
 inline constexpr int AF_INET6_ = 23;
 inline constexpr int SOCK_STREAM_ = 1;
+inline constexpr int SOCK_DGRAM_ = 2;
 inline constexpr int IPPROTO_TCP_ = 6;
+inline constexpr int IPPROTO_UDP_ = 17;
+inline constexpr int SOL_SOCKET_ = 0xFFFF;
+inline constexpr int SO_BROADCAST_ = 0x0020;
+inline constexpr long FIONBIO_ = static_cast<long>(0x8004667Eu);
 inline constexpr int SD_BOTH = 2;
 inline constexpr int AI_NUMERICHOST_ = 4;
 
@@ -90,8 +95,16 @@ int connect(SOCKET s, const SOCKADDR* addr, int length);
 int bind(SOCKET s, const SOCKADDR* addr, int length);
 int listen(SOCKET s, int backlog);
 int getsockname(SOCKET s, SOCKADDR* addr, int* length);
+// The accepted socket is non-blocking and close-on-exec like every other.
+SOCKET accept(SOCKET s, SOCKADDR* addr, int* length);
 int recv(SOCKET s, char* buffer, int length, int flags);
 int send(SOCKET s, const char* buffer, int length, int flags);
+int recvfrom(SOCKET s, char* buffer, int length, int flags, SOCKADDR* from, int* fromLength);
+int sendto(SOCKET s, const char* buffer, int length, int flags, const SOCKADDR* to, int toLength);
+// SOL_SOCKET_ / SO_BROADCAST_ only.
+int setsockopt(SOCKET s, int level, int option, const char* value, int length);
+// FIONBIO_ only.
+int ioctlsocket(SOCKET s, long command, unsigned long* argument);
 
 int WSAGetLastError();
 void WSASetLastError(int code);

@@ -131,6 +131,98 @@ void TclNetworkStream::Bind(const TclIPAddress& Addr, int APortBegin, int APortE
     }
 }
 
+void TclNetworkStream::Broadcast() {
+    TclSocket* socket = FConnection ? FConnection->Socket() : nullptr;
+    if (socket && socket->FAddressFamily == clAfInet6) RaiseSocketError(InvalidAddressFamilyCode);
+    const int on = 1;
+    if (ws::setsockopt(SocketHandle(), ws::SOL_SOCKET_, ws::SO_BROADCAST_,
+                       reinterpret_cast<const char*>(&on), sizeof on) == ws::SOCKET_ERROR)
+        RaiseLastSocketError();
+}
+
+void TclNetworkStream::Listen() {
+    FNeedClose = false;
+    ClearNextAction();
+    unsigned long nonBlocking = 1;
+    if (ws::ioctlsocket(SocketHandle(), ws::FIONBIO_, &nonBlocking) == ws::SOCKET_ERROR ||
+        ws::listen(SocketHandle(), 1) == ws::SOCKET_ERROR)
+        RaiseLastSocketError();
+    LocalInfo();
+}
+
+void TclNetworkStream::Accept() {
+    FNeedClose = false;
+    ClearNextAction();
+    InitServerSession();
+    ws::SOCKADDR_STORAGE peer{};
+    int length = sizeof peer;
+    const int accepted =
+        ws::accept(SocketHandle(), reinterpret_cast<ws::SOCKADDR*>(&peer), &length);
+    if (accepted == ws::INVALID_SOCKET) RaiseLastSocketError();
+    TclSocket* socket = FConnection->Socket();
+    const int family = socket->FAddressFamily;
+    try {
+        socket->Close();
+    } catch (const EclSocketError&) {
+        // The listening socket is finished with either way.
+    }
+    socket->SetSocket(accepted, family);
+    SetPeerInfo(SockAddrToStr(reinterpret_cast<ws::SOCKADDR*>(&peer)),
+                SockAddrPort(reinterpret_cast<ws::SOCKADDR*>(&peer)));
+    FConnection->FPeerIP = FPeerIP;
+    FConnection->FPeerPort = FPeerPort;
+}
+
+void TclNetworkStream::AcceptEnd() {
+    LocalInfo();
+}
+
+void TclNetworkStream::ReadFrom(TStream* AData, TclIPAddress& Addr, int& APort) {
+    ClearNextAction();
+    const int n = GetReadBatchSize();
+    if (n <= 0 || !AData) return;
+    if (FBuffer.size() < static_cast<std::size_t>(n)) FBuffer.resize(static_cast<std::size_t>(n));
+    ws::SOCKADDR_STORAGE from{};
+    int length = sizeof from;
+    const int got = ws::recvfrom(SocketHandle(), reinterpret_cast<char*>(FBuffer.data()), n, 0,
+                                 reinterpret_cast<ws::SOCKADDR*>(&from), &length);
+    Throttle(n);
+    if (got == ws::SOCKET_ERROR) {
+        if (ws::WSAGetLastError() != ws::WSAEWOULDBLOCK) RaiseLastSocketError();
+        return;
+    }
+    AData->WriteBuffer(FBuffer.data(), got);
+    UpdateProgress(got);
+    const auto* peer = reinterpret_cast<ws::SOCKADDR*>(&from);
+    SetPeerInfo(SockAddrToStr(peer), SockAddrPort(peer));
+    if (Addr.Parse(FPeerIP)) Addr.SetPort(FPeerPort);
+    APort = FPeerPort;
+    LocalInfo();
+}
+
+void TclNetworkStream::WriteTo(TStream* AData, const TclIPAddress& Addr, int APort) {
+    ClearNextAction();
+    if (!AData || AData->GetPosition() >= AData->GetSize()) return;
+    const int n = GetWriteBatchSize();
+    if (n <= 0) return;
+    if (FBuffer.size() < static_cast<std::size_t>(n)) FBuffer.resize(static_cast<std::size_t>(n));
+    auto target = TclIPAddress::CreateIpAddress(Addr.ToString());
+    target->SetPort(APort);
+    const int m =
+        static_cast<int>(std::min<std::int64_t>(n, AData->GetSize() - AData->GetPosition()));
+    const int taken = static_cast<int>(AData->Read(FBuffer.data(), m));
+    const int sent = ws::sendto(SocketHandle(), reinterpret_cast<const char*>(FBuffer.data()),
+                                taken, 0, target->Address(), target->AddressLength());
+    Throttle(taken);
+    if (sent == ws::SOCKET_ERROR) {
+        AData->Seek(-taken, TSeekOrigin::soCurrent);
+        if (ws::WSAGetLastError() != ws::WSAEWOULDBLOCK) RaiseLastSocketError();
+        return;
+    }
+    if (sent < taken) AData->Seek(sent - taken, TSeekOrigin::soCurrent);
+    UpdateProgress(sent);
+}
+
 void TclNetworkStream::Close(bool) {
     ClearNextAction();
 }

@@ -57,10 +57,18 @@ public:
     virtual void ConnectEnd();
     virtual void Bind(const TclIPAddress& Addr, int APort);
     virtual void Bind(const TclIPAddress& Addr, int APortBegin, int APortEnd);
+    // Server and datagram use; the client path does not call these.
+    virtual void Broadcast();
+    virtual void Listen();
+    virtual void Accept();
+    virtual void AcceptEnd();
     virtual void Close(bool ANotifyPeer);
     virtual void StreamReady();
     virtual bool Read(TStream* AData);
     virtual bool Write(TStream* AData);
+    // One datagram: Addr receives the sender's address, APort its port.
+    virtual void ReadFrom(TStream* AData, TclIPAddress& Addr, int& APort);
+    virtual void WriteTo(TStream* AData, const TclIPAddress& Addr, int APort);
     virtual int ReadBuf(void* ABuffer, int ALength);
     virtual int WriteBuf(const void* ABuffer, int ALength);
     virtual int GetReadBatchSize();

@@ -268,6 +268,22 @@ void TclSocksNetworkStream::InitServerSession() {
     throw ENotSupportedException(u"A SOCKS stream cannot serve connections");
 }
 
+void TclSocksNetworkStream::Broadcast() {
+    InitServerSession();
+}
+void TclSocksNetworkStream::Listen() {
+    InitServerSession();
+}
+void TclSocksNetworkStream::Accept() {
+    InitServerSession();
+}
+void TclSocksNetworkStream::ReadFrom(TStream*, TclIPAddress&, int&) {
+    InitServerSession();
+}
+void TclSocksNetworkStream::WriteTo(TStream*, const TclIPAddress&, int) {
+    InitServerSession();
+}
+
 // ---- SOCKS4 / 4a ----------------------------------------------------------
 
 void TclSocks4NetworkStream::StartNegotiation() {

@@ -47,6 +47,12 @@ public:
     void UpdateProgress(std::int64_t ABytesProceed) override;
     void InitClientSession() override;
     void InitServerSession() override;
+    // A tunnel serves one outgoing connection: no listening, no datagrams.
+    void Broadcast() override;
+    void Listen() override;
+    void Accept() override;
+    void ReadFrom(TStream* AData, TclIPAddress& Addr, int& APort) override;
+    void WriteTo(TStream* AData, const TclIPAddress& Addr, int APort) override;
 
     TclNetworkStream* BaseStream() const { return FBaseStream.get(); }
     TclSocksConnectionState State() const { return FState; }
