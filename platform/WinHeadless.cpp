@@ -28,6 +28,7 @@ short ToPoll(unsigned events) {
     short e = 0;
     if (events & platform::WaitReadable) e |= POLLIN;
     if (events & platform::WaitWritable) e |= POLLOUT;
+    if (events & platform::WaitPeerClosed) e |= POLLRDHUP;
     return e;
 }
 
@@ -35,6 +36,7 @@ unsigned FromPoll(short revents) {
     unsigned r = 0;
     if (revents & POLLIN) r |= platform::WaitReadable;
     if (revents & POLLOUT) r |= platform::WaitWritable;
+    if (revents & POLLRDHUP) r |= platform::WaitPeerClosed;
     if (revents & (POLLERR | POLLNVAL)) r |= platform::WaitError;
     if (revents & POLLHUP) r |= platform::WaitHangup;
     return r;

@@ -238,7 +238,7 @@ BOOL EventSelectDescriptor(HANDLE event, int fd, unsigned events) {
         return FALSE;
     }
     e->BoundFd = events ? fd : -1;
-    e->BoundEvents = fd >= 0 ? (events & (WaitReadable | WaitWritable)) : 0;
+    e->BoundEvents = fd >= 0 ? (events & (WaitReadable | WaitWritable | WaitPeerClosed)) : 0;
     e->BoundReady = 0;
     return TRUE;
 }

@@ -46,9 +46,12 @@ inline constexpr unsigned WaitReadable = 1;
 inline constexpr unsigned WaitWritable = 2;
 inline constexpr unsigned WaitError = 4;
 inline constexpr unsigned WaitHangup = 8;
+// The peer shut down its sending side (asked for like the first two).
+inline constexpr unsigned WaitPeerClosed = 16;
 
 // Binds a descriptor to an event object: from now on the event also counts as
-// signalled while the descriptor is ready for any of `events` (level
+// signalled while the descriptor is ready for any of `events` (WaitReadable,
+// WaitWritable, WaitPeerClosed) (level
 // triggered, checked by each wait). `fd` -1 or `events` 0 unbinds. This is
 // how a socket's readiness enters the same wait as the window messages.
 BOOL EventSelectDescriptor(HANDLE event, int fd, unsigned events);
@@ -58,7 +61,7 @@ unsigned EventDescriptorReady(HANDLE event);
 // The wait over plain descriptors.
 struct WaitItem {
     int Fd = -1;
-    unsigned Events = 0; // WaitReadable | WaitWritable
+    unsigned Events = 0; // WaitReadable | WaitWritable | WaitPeerClosed
     unsigned Ready = 0;  // filled in for every item when an object is ready
 };
 enum class WaitStatus { ObjectReady, MessagesReady, MessagesDispatched, TimedOut, Failed };

@@ -131,6 +131,7 @@ public:
             short e = 0;
             if (i.Events & 1) e |= POLLIN;
             if (i.Events & 2) e |= POLLOUT;
+            if (i.Events & 16) e |= POLLRDHUP;
             fds.push_back(pollfd{i.Fd, e, 0});
         }
         if (withDisplay) fds.push_back(pollfd{ConnectionNumber(FDpy), POLLIN, 0});
@@ -147,6 +148,7 @@ public:
             if (r & POLLOUT) bits |= 2;
             if (r & (POLLERR | POLLNVAL)) bits |= 4;
             if (r & POLLHUP) bits |= 8;
+            if (r & POLLRDHUP) bits |= 16;
             items[i].Ready = bits;
             if (bits) ++ready;
         }
