@@ -620,6 +620,34 @@ void TCustomBitmap32::LineAS(int X1, int Y1, int X2, int Y2, TColor32 Value, boo
     Changed(area, AREAINFO_LINE + 2);
 }
 
+bool TryFixed(double Value, TFixed& Out) {
+    // Out of range includes NaN: every comparison with it is false.
+    if (!(Value >= -32768.0 && Value < 32768.0)) return false;
+    Out = static_cast<TFixed>(std::nearbyint(Value * 65536.0));
+    return true;
+}
+
+bool FinitePoints(const TArrayOfFloatPoint& Points) {
+    TFixed unused = 0;
+    return std::all_of(Points.begin(), Points.end(), [&](const TFloatPoint& p) {
+        return TryFixed(p.X, unused) && TryFixed(p.Y, unused);
+    });
+}
+
+void TCustomBitmap32::PolylineFS(const TArrayOfFloatPoint& Points, TColor32 Value, bool Closed) {
+    if (Points.size() < 2 || !FinitePoints(Points)) return;
+    auto px = [](float v) { return static_cast<int>(std::nearbyint(v)); };
+    BeginUpdate();
+    const std::size_t segments = Closed ? Points.size() : Points.size() - 1;
+    for (std::size_t i = 0; i < segments; ++i) {
+        const TFloatPoint& a = Points[i];
+        const TFloatPoint& b = Points[(i + 1) % Points.size()];
+        LineAS(px(a.X), px(a.Y), px(b.X), px(b.Y), Value, !Closed && i + 1 == segments);
+    }
+    EndUpdate();
+    Changed();
+}
+
 // --- change notification ---------------------------------------------------
 
 void TCustomBitmap32::Changed() {

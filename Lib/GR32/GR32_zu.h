@@ -15,9 +15,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using TRect = RECT;
 using TFixed = std::int32_t; // 16.16
+
+struct TFloatPoint {
+    float X = 0, Y = 0;
+};
+using TArrayOfFloatPoint = std::vector<TFloatPoint>;
+
+// The 16.16 form of a coordinate; false (and nothing stored) for NaN, an
+// infinity or a value outside the fixed-point range. Every operation that
+// takes float coordinates goes through it, so such input draws nothing.
+bool TryFixed(double Value, TFixed& Out);
+bool FinitePoints(const TArrayOfFloatPoint& Points);
 
 RTL_EXCEPTION(EBitmapException, Exception);
 
@@ -195,6 +207,11 @@ public:
     void LineTS(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L = false);
     // Anti-aliased, clipped and blended; (X2, Y2) only when L is true.
     void LineAS(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L = false);
+
+    // Anti-aliased segments through the points (back to the first when
+    // Closed). Nothing is drawn when any coordinate is not a finite value in
+    // the fixed-point range.
+    void PolylineFS(const TArrayOfFloatPoint& Points, TColor32 Value, bool Closed = false);
 
     // Change notification.
     using TNotifiablePersistent::Changed;

@@ -2,6 +2,8 @@
 #include "BitmapTestSupport.h"
 #include "GR32_Blend_zu.h"
 
+#include <limits>
+
 namespace {
 
 TCustomBitmap32* Canvas(TCustomBitmap32& bmp, int w, int h, TColor32 fill = 0xFF000000) {
@@ -164,6 +166,37 @@ TEST(LineAS, GammaTable) {
     EXPECT_EQ(g[0], 0);
     EXPECT_EQ(g[255], 255);
     EXPECT_EQ(g[128], 85); // 255 * (128/255)^1.6 = 84.66
+}
+
+} // namespace
+
+namespace {
+
+TEST(PolylineFS, NonFiniteCoordinatesDrawNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    TCustomBitmap32 bmp;
+    bmp.SetSize(8, 8);
+    AreaLog log;
+    bmp.OnAreaChanged = log.Handler();
+    for (const TArrayOfFloatPoint& bad :
+         {TArrayOfFloatPoint{{1, 1}, {nan, 5}, {6, 6}}, TArrayOfFloatPoint{{1, 1}, {6, inf}},
+          TArrayOfFloatPoint{{-inf, 1}, {6, 2}, {3, 3}}, TArrayOfFloatPoint{{1, 1}, {1e9f, 2}}}) {
+        bmp.PolylineFS(bad, 0xFFFFFFFF, true);
+        bmp.PolylineFS(bad, 0xFFFFFFFF, false);
+    }
+    EXPECT_TRUE(log.Entries.empty());
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(bmp.GetPixel(x, y), 0xFF000000u);
+
+    bmp.PolylineFS({{1, 1}, {5.6f, 1}, {5.6f, 4}}, 0xFFFFFFFF, false);
+    EXPECT_NE(bmp.GetPixel(3, 1), 0xFF000000u);
+    EXPECT_NE(bmp.GetPixel(6, 4), 0xFF000000u); // last point drawn on an open outline
+    TFixed f = 0;
+    EXPECT_TRUE(TryFixed(1.5, f));
+    EXPECT_EQ(f, 0x18000);
+    EXPECT_FALSE(TryFixed(nan, f));
 }
 
 } // namespace
