@@ -1,6 +1,8 @@
 #include "GR32_Backends_zu.h"
 
+#include "FrmGraphics.h"
 #include "GR32_LowLevel_zu.h"
+#include "Windows.h"
 
 #include <new>
 
@@ -75,4 +77,80 @@ void TMemoryBackend::InitializeSurface(int NewWidth, int NewHeight, bool ClearBu
 void TMemoryBackend::FinalizeSurface() {
     FMemory.reset();
     FBits = nullptr;
+}
+
+TGDIBackend::TGDIBackend(TCustomBitmap32* Owner)
+    : TCustomBackend(Owner), FFont(std::make_unique<TFont>()) {
+    FFont->OnChange = [this](TGraphicsObject*) {
+        FFontHandle = nullptr; // reselect on next use
+        if (OnFontChange) OnFontChange(this);
+    };
+}
+
+TGDIBackend::~TGDIBackend() {
+    FinalizeSurface();
+}
+
+void TGDIBackend::InitializeSurface(int NewWidth, int NewHeight, bool) {
+    const std::size_t count = PixelCount(NewWidth, NewHeight);
+    BITMAPINFOHEADER& h = FBitmapInfo.bmiHeader;
+    h.biSize = 40;
+    h.biWidth = NewWidth;
+    h.biHeight = -NewHeight;
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    h.biCompression = BI_RGB;
+    h.biSizeImage = static_cast<DWORD>(count * 4);
+    void* bits = nullptr;
+    FBitmapHandle = CreateDIBSection(nullptr, &FBitmapInfo, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!FBitmapHandle || !bits) {
+        FBitmapHandle = nullptr;
+        throw EBitmapException(u"Can't allocate the DIB handle");
+    }
+    FHDC = CreateCompatibleDC(nullptr);
+    if (!FHDC) {
+        DeleteObject(FBitmapHandle);
+        FBitmapHandle = nullptr;
+        throw EBitmapException(u"Can't create compatible DC");
+    }
+    if (!SelectObject(FHDC, FBitmapHandle)) {
+        DeleteDC(FHDC);
+        DeleteObject(FBitmapHandle);
+        FHDC = nullptr;
+        FBitmapHandle = nullptr;
+        throw EBitmapException(u"Can't select an object into DC");
+    }
+    FBits = static_cast<PColor32Array>(bits);
+    FFontHandle = nullptr;
+    if (FCanvas) FCanvas->SetHandle(FHDC);
+}
+
+void TGDIBackend::FinalizeSurface() {
+    if (FCanvas) FCanvas->SetHandle(nullptr);
+    if (FHDC) DeleteDC(FHDC);
+    if (FBitmapHandle) DeleteObject(FBitmapHandle);
+    FHDC = nullptr;
+    FBitmapHandle = nullptr;
+    FFontHandle = nullptr;
+    FBits = nullptr;
+}
+
+void TGDIBackend::UpdateFont() {
+    if (!FHDC) return;
+    const HFONT font = FFont->Handle();
+    if (font != FFontHandle) {
+        SelectObject(FHDC, font);
+        FFontHandle = font;
+    }
+    SetTextColor(FHDC, ColorToRGB(FFont->GetColor()));
+    SetBkMode(FHDC, TRANSPARENT);
+}
+
+TCanvas& TGDIBackend::Canvas() {
+    if (!FCanvas) {
+        FCanvas = std::make_unique<TCanvas>();
+        FCanvas->SetHandle(FHDC);
+        if (OnCanvasChange) OnCanvasChange(this);
+    }
+    return *FCanvas;
 }

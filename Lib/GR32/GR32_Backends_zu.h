@@ -3,6 +3,9 @@
 #pragma once
 
 #include "GR32_zu.h"
+#include "WinGdiConst.h"
+
+#include <memory>
 
 class TCustomBackend : public TThreadPersistent {
 public:
@@ -49,4 +52,43 @@ protected:
 
 private:
     std::unique_ptr<TColor32[]> FMemory;
+};
+
+class TFont;
+class TCanvas;
+
+// A DIB section selected into its own memory device context, so that the
+// platform's text and blits draw straight into the bitmap's pixels. A new
+// surface is zero-filled (transparent black) by the platform.
+class TGDIBackend : public TCustomBackend {
+public:
+    explicit TGDIBackend(TCustomBitmap32* Owner = nullptr);
+    ~TGDIBackend() override;
+    String ClassName() const override { return u"TGDIBackend"; }
+    bool Empty() const override { return FBitmapHandle == nullptr; }
+
+    HDC Handle() const { return FHDC; }
+    HBITMAP BitmapHandle() const { return FBitmapHandle; }
+    const BITMAPINFO& BitmapInfo() const { return FBitmapInfo; }
+    TFont& Font() { return *FFont; }
+    // Selects the font into the context (when it changed or was remade) and
+    // sets the text colour and transparent background for text output.
+    void UpdateFont();
+    TCanvas& Canvas();
+
+    TNotifyEvent OnFontChange;
+    TNotifyEvent OnCanvasChange;
+
+protected:
+    void InitializeSurface(int NewWidth, int NewHeight, bool ClearBuffer) override;
+    void FinalizeSurface() override;
+
+private:
+    BITMAPINFO FBitmapInfo{};
+    HBITMAP FBitmapHandle = nullptr;
+    HDC FHDC = nullptr;
+    std::unique_ptr<TFont> FFont;
+    std::unique_ptr<TCanvas> FCanvas;
+    HFONT FFontHandle = nullptr;
+    HANDLE FMapHandle = nullptr;
 };

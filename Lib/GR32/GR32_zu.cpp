@@ -4,11 +4,13 @@
 // backend, whose change notification re-establishes both.
 #include "GR32_zu.h"
 
+#include "FrmGraphics.h"
 #include "GR32_Backends_zu.h"
 #include "GR32_Blend_zu.h"
 #include "GR32_LowLevel_zu.h"
 #include "GR32_Resamplers_zu.h"
 #include "RtlFileStream.h"
+#include "Windows.h"
 
 #include <algorithm>
 #include <array>
@@ -796,4 +798,141 @@ void TCustomBitmap32::SaveToFile(StringView FileName, bool SaveTopDown) const {
 void TCustomBitmap32::LoadFromFile(StringView FileName) {
     TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
     LoadFromStream(stream);
+}
+
+// --- TBitmap32 ------------------------------------------------------------
+
+TBitmap32::TBitmap32() : TCustomBitmap32(new TGDIBackend()) {}
+
+TGDIBackend* TBitmap32::GDIBackend() const {
+    return dynamic_cast<TGDIBackend*>(FBackend);
+}
+
+TFont* TBitmap32::Font() const {
+    TGDIBackend* b = GDIBackend();
+    return b ? &b->Font() : nullptr;
+}
+
+TCanvas* TBitmap32::Canvas() const {
+    TGDIBackend* b = GDIBackend();
+    return b ? &b->Canvas() : nullptr;
+}
+
+HDC TBitmap32::Handle() const {
+    TGDIBackend* b = GDIBackend();
+    return b ? b->Handle() : nullptr;
+}
+
+HBITMAP TBitmap32::BitmapHandle() const {
+    TGDIBackend* b = GDIBackend();
+    return b ? b->BitmapHandle() : nullptr;
+}
+
+const BITMAPINFO* TBitmap32::BitmapInfo() const {
+    TGDIBackend* b = GDIBackend();
+    return b ? &b->BitmapInfo() : nullptr;
+}
+
+void TBitmap32::CopyPropertiesTo(TCustomBitmap32& Dst) const {
+    TCustomBitmap32::CopyPropertiesTo(Dst);
+    auto* dst = dynamic_cast<TBitmap32*>(&Dst);
+    if (dst && Font() && dst->Font()) dst->Font()->Assign(Font());
+}
+
+namespace {
+// Measuring needs a device context even before the bitmap has one.
+struct MeasureContext {
+    TCriticalSection Lock;
+    TBitmap32 Bitmap;
+    MeasureContext() { Bitmap.SetSize(8, 8); }
+};
+MeasureContext& SharedMeasureContext() {
+    static MeasureContext context;
+    return context;
+}
+} // namespace
+
+SIZE TBitmap32::TextExtent(StringView Text) const {
+    SIZE size{};
+    TGDIBackend* b = GDIBackend();
+    if (!b) return size;
+    if (b->Handle()) {
+        b->UpdateFont();
+        GetTextExtentPoint32W(b->Handle(), Text.data(), static_cast<int>(Text.size()), &size);
+        return size;
+    }
+    MeasureContext& shared = SharedMeasureContext();
+    TCriticalSectionGuard guard(shared.Lock);
+    TGDIBackend* sb = shared.Bitmap.GDIBackend();
+    sb->Font().Assign(&b->Font());
+    sb->UpdateFont();
+    GetTextExtentPoint32W(sb->Handle(), Text.data(), static_cast<int>(Text.size()), &size);
+    return size;
+}
+
+void TBitmap32::Textout(int X, int Y, StringView Text) {
+    TGDIBackend* b = GDIBackend();
+    if (!b || !b->Handle()) return;
+    const SIZE extent = TextExtent(Text);
+    if (!FMeasuringMode) {
+        b->UpdateFont();
+        const RECT clip = FClipRect;
+        ExtTextOutW(b->Handle(), X, Y, FClipping ? ETO_CLIPPED : 0, FClipping ? &clip : nullptr,
+                    Text.data(), static_cast<UINT>(Text.size()), nullptr);
+    }
+    Changed(TRect{X, Y, X + extent.cx + 1, Y + extent.cy + 1});
+}
+
+void TBitmap32::Textout(int X, int Y, const TRect& ClipRect, StringView Text) {
+    TGDIBackend* b = GDIBackend();
+    if (!b || !b->Handle()) return;
+    const SIZE extent = TextExtent(Text);
+    if (!FMeasuringMode) {
+        b->UpdateFont();
+        const RECT clip = ClipRect;
+        ExtTextOutW(b->Handle(), X, Y, ETO_CLIPPED, &clip, Text.data(),
+                    static_cast<UINT>(Text.size()), nullptr);
+    }
+    Changed(TRect{X, Y, X + extent.cx + 1, Y + extent.cy + 1});
+}
+
+void TBitmap32::Textout(TRect DstRect, UINT Flags, StringView Text) {
+    TGDIBackend* b = GDIBackend();
+    if (!b || !b->Handle()) return;
+    if (!FMeasuringMode) {
+        b->UpdateFont();
+        DrawTextW(b->Handle(), Text.data(), static_cast<int>(Text.size()), &DstRect, Flags);
+    }
+    Changed(DstRect);
+}
+
+void TBitmap32::DrawTo(HDC hDst, int DstX, int DstY) const {
+    if (Empty() || !hDst) return;
+    const BITMAPINFO* info = BitmapInfo();
+    BITMAPINFO local{};
+    if (!info) { // another backend: describe the memory ourselves
+        local.bmiHeader.biWidth = FWidth;
+        local.bmiHeader.biHeight = -FHeight;
+        local.bmiHeader.biPlanes = 1;
+        local.bmiHeader.biBitCount = 32;
+        info = &local;
+    }
+    StretchDIBits(hDst, DstX, DstY, FWidth, FHeight, 0, 0, FWidth, FHeight, FBits, info,
+                  DIB_RGB_COLORS, SRCCOPY);
+}
+
+void TBitmap32::DrawTo(HDC hDst, const TRect& DstRect, const TRect& SrcRect) const {
+    if (!Handle() || !hDst) return;
+    StretchBlt(hDst, DstRect.left, DstRect.top, DstRect.right - DstRect.left,
+               DstRect.bottom - DstRect.top, Handle(), SrcRect.left, SrcRect.top,
+               SrcRect.right - SrcRect.left, SrcRect.bottom - SrcRect.top, SRCCOPY);
+}
+
+void TBitmap32::Draw(const TRect& DstRect, const TRect& SrcRect, HDC hSrc) {
+    if (!Handle() || !hSrc) return;
+    if (!FMeasuringMode)
+        StretchBlt(Handle(), DstRect.left, DstRect.top, DstRect.right - DstRect.left,
+                   DstRect.bottom - DstRect.top, hSrc, SrcRect.left, SrcRect.top,
+                   SrcRect.right - SrcRect.left, SrcRect.bottom - SrcRect.top, SRCCOPY);
+    Changed(DstRect);
 }

@@ -280,3 +280,43 @@ private:
 
 // Gamma[i] = round(255 * (i / 255)^1.6), the weights of anti-aliased lines.
 const std::uint8_t* GammaTable();
+
+class TGDIBackend;
+class TFont;
+class TCanvas;
+
+// A bitmap over a device-context backend: the platform's text output and
+// blits work on its pixels. Text drawn this way leaves alpha 0 in the pixels
+// it touches; callers repair it (ResetAlpha) when they need opacity.
+class TBitmap32 : public TCustomBitmap32 {
+public:
+    TBitmap32();
+    String ClassName() const override { return u"TBitmap32"; }
+    void CopyPropertiesTo(TCustomBitmap32& Dst) const override;
+
+    // Null while another kind of backend is in use.
+    TGDIBackend* GDIBackend() const;
+    TFont* Font() const;
+    TCanvas* Canvas() const;
+    HDC Handle() const;
+    HBITMAP BitmapHandle() const;
+    const BITMAPINFO* BitmapInfo() const;
+
+    // Text at (X, Y), clipped to the clip rectangle when one is in force.
+    void Textout(int X, int Y, StringView Text);
+    void Textout(int X, int Y, const TRect& ClipRect, StringView Text);
+    // DrawTextW with DT_* flags inside DstRect.
+    void Textout(TRect DstRect, UINT Flags, StringView Text);
+    SIZE TextExtent(StringView Text) const;
+    int TextWidth(StringView Text) const { return TextExtent(Text).cx; }
+    int TextHeight(StringView Text) const { return TextExtent(Text).cy; }
+
+    using TCustomBitmap32::Draw;
+    using TCustomBitmap32::DrawTo;
+    // The whole bitmap at its own size onto a device context (alpha ignored).
+    void DrawTo(HDC hDst, int DstX, int DstY) const;
+    void DrawTo(HDC hDst, const TRect& DstRect, const TRect& SrcRect) const;
+    void Draw(const TRect& DstRect, const TRect& SrcRect, HDC hSrc);
+
+    TNotifyEvent OnHandleChanged;
+};
