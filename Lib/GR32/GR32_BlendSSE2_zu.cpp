@@ -70,34 +70,40 @@ void BlendColorRepeatSSE2(TColor32 F, TColor32* Dst, int Count) {
         Dst[i] = MixPixel(F, Dst[i], a);
 }
 
-// Two pixels of a row in 16-bit lanes: colour lanes
-//   ((F * FA + 128) >> 8) + B - ((B * FA + 128) >> 8)
-// and the alpha lane FA + BA - ((BA * FA + 128) >> 8), which is the same
-// expression with the source's own factor 256 in place of FA.
-inline __m128i BlendRow16(__m128i f, __m128i b) {
+// BlendRow: colour channels ((F * FA + 128) >> 8) + B - ((B * FA + 128) >> 8),
+// alpha FA + BA - ((BA * FA + 128) >> 8), saturated. The two rounded
+// products are formed in 16-bit lanes and packed; the sum and difference are
+// then exact byte operations (the subtracted term never exceeds B), with the
+// source term's alpha byte replaced by FA itself.
+inline __m128i Products16(__m128i x, __m128i fa, __m128i bias) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, fa), bias), 8);
+}
+
+inline __m128i BlendRow4(__m128i f, __m128i b) {
+    const __m128i zero = _mm_setzero_si128();
     const __m128i bias = _mm_set1_epi16(128);
-    const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    __m128i fa = _mm_shufflelo_epi16(f, 0xFF);
-    fa = _mm_shufflehi_epi16(fa, 0xFF);
-    const __m128i ff = _mm_or_si128(_mm_andnot_si128(alphaLane, fa),
-                                    _mm_and_si128(alphaLane, _mm_set1_epi16(256)));
-    const __m128i fs = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(f, ff), bias), 8);
-    const __m128i bs = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(b, fa), bias), 8);
-    return _mm_sub_epi16(_mm_add_epi16(fs, b), bs);
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000));
+    const __m128i flo = _mm_unpacklo_epi8(f, zero), fhi = _mm_unpackhi_epi8(f, zero);
+    const __m128i falo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(flo, 0xFF), 0xFF);
+    const __m128i fahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(fhi, 0xFF), 0xFF);
+    __m128i fs = _mm_packus_epi16(Products16(flo, falo, bias), Products16(fhi, fahi, bias));
+    fs = _mm_or_si128(_mm_andnot_si128(alphaBytes, fs), _mm_and_si128(alphaBytes, f));
+    const __m128i bs = _mm_packus_epi16(Products16(_mm_unpacklo_epi8(b, zero), falo, bias),
+                                        Products16(_mm_unpackhi_epi8(b, zero), fahi, bias));
+    return _mm_adds_epu8(_mm_sub_epi8(b, bs), fs);
 }
 
 void BlendRowSSE2(const TColor32* Src, TColor32* Dst, int Count) {
-    const __m128i zero = _mm_setzero_si128();
     int i = 0;
     for (; i + 4 <= Count; i += 4) {
         const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Dst + i));
-        const __m128i lo = BlendRow16(_mm_unpacklo_epi8(f, zero), _mm_unpacklo_epi8(b, zero));
-        const __m128i hi = BlendRow16(_mm_unpackhi_epi8(f, zero), _mm_unpackhi_epi8(b, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + i), _mm_packus_epi16(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + i), BlendRow4(f, b));
     }
     for (; i < Count; ++i)
-        Dst[i] = Pack(BlendRow16(Unpack(Src[i]), Unpack(Dst[i])));
+        Dst[i] = static_cast<TColor32>(
+            _mm_cvtsi128_si32(BlendRow4(_mm_cvtsi32_si128(static_cast<int>(Src[i])),
+                                        _mm_cvtsi32_si128(static_cast<int>(Dst[i])))));
 }
 
 inline std::uint32_t ScaledAlpha(TColor32 F, std::uint32_t M) {
