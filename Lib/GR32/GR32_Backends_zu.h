@@ -90,5 +90,4 @@ private:
     std::unique_ptr<TFont> FFont;
     std::unique_ptr<TCanvas> FCanvas;
     HFONT FFontHandle = nullptr;
-    HANDLE FMapHandle = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "GR32_BlendSSE2_zu.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {

@@ -539,13 +539,29 @@ void TCustomBitmap32::VertLineTS(int X, int Y1, int Y2, TColor32 Value) {
     if (Y1 <= Y2) VertLineT(X, Y1, Y2, Value);
 }
 
+namespace {
+// The steps k in [0, count) at which a + k * step (step +1 or -1) lies in
+// [lo, hi): lines skip the part outside the clip arithmetically instead of
+// walking it, so far-away end points cost nothing.
+struct StepRange {
+    std::int64_t First, Last; // Last exclusive; empty when First >= Last
+};
+StepRange StepsInside(std::int64_t a, int step, std::int64_t lo, std::int64_t hi,
+                      std::int64_t count) {
+    if (step > 0) return {std::max<std::int64_t>(0, lo - a), std::min(count, hi - a)};
+    return {std::max<std::int64_t>(0, a - hi + 1), std::min(count, a - lo + 1)};
+}
+} // namespace
+
 void TCustomBitmap32::LineTS(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
-    const int n = std::abs(X2 - X1);
-    const int sx = X2 > X1 ? 1 : -1, sy = Y2 > Y1 ? 1 : -1;
     if (!FMeasuringMode) {
-        for (int i = 0; i < n; ++i)
-            SetPixelTS(X1 + i * sx, Y1 + i * sy, Value);
-        if (L) SetPixelTS(X2, Y2, Value);
+        const std::int64_t n = std::abs(std::int64_t(X2) - X1) + (L ? 1 : 0);
+        const int sx = X2 > X1 ? 1 : -1, sy = Y2 > Y1 ? 1 : -1;
+        const StepRange rx = StepsInside(X1, sx, FClipRect.left, FClipRect.right, n);
+        const StepRange ry = StepsInside(Y1, sy, FClipRect.top, FClipRect.bottom, n);
+        for (std::int64_t k = std::max(rx.First, ry.First), last = std::min(rx.Last, ry.Last);
+             k < last; ++k)
+            SetPixelT(static_cast<int>(X1 + k * sx), static_cast<int>(Y1 + k * sy), Value);
         FinishBlending();
     }
     Changed(TRect{X1, Y1, X2, Y2}, AREAINFO_LINE + 2);
@@ -567,7 +583,7 @@ const std::uint8_t* GammaTable() {
 void TCustomBitmap32::LineAS(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L) {
     const TRect area{X1, Y1, X2, Y2};
     if (IsEmptyRect(FClipRect)) return;
-    const int dx = X2 - X1, dy = Y2 - Y1;
+    const std::int64_t dx = std::int64_t(X2) - X1, dy = std::int64_t(Y2) - Y1;
     if (std::abs(dx) == std::abs(dy)) {
         LineTS(X1, Y1, X2, Y2, Value, L);
         return;
@@ -588,32 +604,33 @@ void TCustomBitmap32::LineAS(int X1, int Y1, int X2, int Y2, TColor32 Value, boo
             if (L) SetPixelTS(X2, Y2, Value);
         } else {
             const bool steep = std::abs(dy) > std::abs(dx);
-            const int major = steep ? std::abs(dy) : std::abs(dx);
-            const int minor = steep ? std::abs(dx) : std::abs(dy);
-            const int majorStep = steep ? (dy > 0 ? 1 : -1) : (dx > 0 ? 1 : -1);
-            const int minorStep = steep ? (dx > 0 ? 1 : -1) : (dy > 0 ? 1 : -1);
-            const std::uint32_t step =
-                static_cast<std::uint32_t>((std::int64_t(minor) << 16) / major);
+            const std::int64_t major = steep ? std::abs(dy) : std::abs(dx);
+            const std::int64_t minor = steep ? std::abs(dx) : std::abs(dy);
+            const int majorStep = (steep ? dy : dx) > 0 ? 1 : -1;
+            const int minorStep = (steep ? dx : dy) > 0 ? 1 : -1;
+            const std::int64_t step = (minor << 16) / major;
+            const std::int64_t a0 = steep ? Y1 : X1, b0 = steep ? X1 : Y1;
+            const StepRange range =
+                steep ? StepsInside(a0, majorStep, FClipRect.top, FClipRect.bottom, major + L)
+                      : StepsInside(a0, majorStep, FClipRect.left, FClipRect.right, major + L);
             const std::uint8_t* gamma = GammaTable();
             const auto blend =
                 FCombineMode == cmBlend ? BlendColorScaledInto : MergeColorScaledInto;
-            auto plot = [&](int a, int b, std::uint32_t w) {
-                const int x = steep ? b : a, y = steep ? a : b;
-                if (w != 0 && InClip(FClipRect, x, y)) blend(Value, FBits[PixelIndex(x, y)], w);
+            auto plot = [&](std::int64_t a, std::int64_t b, std::uint32_t w) {
+                const std::int64_t x = steep ? b : a, y = steep ? a : b;
+                if (w != 0 && x >= FClipRect.left && x < FClipRect.right && y >= FClipRect.top &&
+                    y < FClipRect.bottom)
+                    blend(Value, FBits[PixelIndex(static_cast<int>(x), static_cast<int>(y))], w);
             };
-            std::uint32_t err = 0;
-            int a = steep ? Y1 : X1, b = steep ? X1 : Y1;
-            const int count = L ? major + 1 : major;
-            for (int i = 0; i < count; ++i) {
-                const std::uint32_t e = (err >> 8) & 0xFF;
+            // The 16-bit error accumulator after k steps is the low half of
+            // k * step; each carry out of it has moved the minor coordinate.
+            for (std::int64_t k = range.First; k < range.Last; ++k) {
+                const std::int64_t acc = k * step;
+                const std::int64_t b = b0 + minorStep * (acc >> 16);
+                const std::uint32_t e = static_cast<std::uint32_t>(acc >> 8) & 0xFF;
+                const std::int64_t a = a0 + majorStep * k;
                 plot(a, b, gamma[255 - e]);
                 plot(a, b + minorStep, gamma[e]);
-                err += step;
-                if (err >= 0x10000) {
-                    err -= 0x10000;
-                    b += minorStep;
-                }
-                a += majorStep;
             }
             FinishBlending();
         }

@@ -2,6 +2,7 @@
 #include "BitmapTestSupport.h"
 #include "GR32_Blend_zu.h"
 
+#include <climits>
 #include <limits>
 
 namespace {
@@ -197,6 +198,32 @@ TEST(PolylineFS, NonFiniteCoordinatesDrawNothing) {
     EXPECT_TRUE(TryFixed(1.5, f));
     EXPECT_EQ(f, 0x18000);
     EXPECT_FALSE(TryFixed(nan, f));
+}
+
+} // namespace
+
+namespace {
+
+// End points far outside the bitmap are clipped arithmetically: the visible
+// part matches the same line drawn from nearby end points.
+TEST(LineAS, FarEndPointsAreClippedNotWalked) {
+    TCustomBitmap32 near, far;
+    Canvas(near, 16, 16);
+    Canvas(far, 16, 16);
+    // Both have slope 1/4 through the origin and the same exact step.
+    near.LineAS(-16, -4, 48, 12, 0xFFFFFFFF, true);
+    far.LineAS(-2000000000, -500000000, 2000000000, 500000000, 0xFFFFFFFF, true);
+    int painted = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            ASSERT_EQ(far.GetPixel(x, y), near.GetPixel(x, y)) << x << "," << y;
+            painted += far.GetPixel(x, y) != 0xFF000000;
+        }
+    EXPECT_GE(painted, 16);
+    Canvas(near, 16, 16);
+    near.LineTS(INT_MIN + 1, INT_MIN + 1, INT_MAX, INT_MAX, 0xFFFFFFFF, true);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NE(near.GetPixel(i, i), 0xFF000000u);
 }
 
 } // namespace
