@@ -65,6 +65,12 @@ static_assert(std::endian::native == std::endian::little, "pixel bytes are store
 
 constexpr int kBmpHeaderSize = 54;
 
+// Pixel data is only allocated once the stream is known to hold all of it, so
+// a few header bytes can never demand gigabytes.
+void RequireRemaining(TStream& stream, std::int64_t count) {
+    if (stream.GetSize() - stream.GetPosition() < count) throw EReadError(u"Stream read error");
+}
+
 } // namespace
 
 // --- reference-counted, notifiable and lockable bases -----------------------
@@ -734,6 +740,7 @@ void TCustomBitmap32::ReadData(TStream& Stream, std::int64_t Length) {
     const auto width = static_cast<std::int32_t>(GetLE32(head));
     const auto height = static_cast<std::int32_t>(GetLE32(head + 4));
     if (DataBlockLength(width, height) != Length) throw EBitmapException(u"Invalid bitmap data");
+    RequireRemaining(Stream, Length - 8);
     SetSize(width, height);
     try {
         if (FBits && Length > 8) Stream.ReadBuffer(FBits, Length - 8);
@@ -784,6 +791,7 @@ void TCustomBitmap32::LoadFromStream(TStream& Stream) {
     if (width < 0 || rows > std::numeric_limits<std::int32_t>::max() ||
         std::int64_t(width) * rows > kMaxBitmapPixels)
         throw EBitmapException(u"Invalid bitmap dimensions");
+    RequireRemaining(Stream, std::int64_t(width) * rows * 4);
     BeginUpdate();
     try {
         SetSize(width, static_cast<int>(rows));

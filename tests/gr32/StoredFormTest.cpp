@@ -124,16 +124,16 @@ TEST(BmpFile, RejectsOtherLayoutsBadSizesAndShortData) {
     TBytesStream out;
     bmp.SaveToStream(out);
     const TBytes good = out.DataBytes();
-    // A refused header leaves the bitmap as it was; pixel data that ends
-    // early leaves it empty rather than half loaded.
-    auto load = [](TBytes bytes, bool headerOk = false) {
+    // Refused input leaves the bitmap as it was: sizes and the stream's
+    // length are checked before any pixel memory is taken.
+    auto load = [](TBytes bytes) {
         TCustomBitmap32 target;
         target.SetSize(1, 1);
         TBytesStream in(bytes);
         try {
             target.LoadFromStream(in);
         } catch (const Exception&) {
-            EXPECT_EQ(target.Empty(), headerOk);
+            EXPECT_EQ(target.Width(), 1);
             throw;
         }
     };
@@ -154,7 +154,11 @@ TEST(BmpFile, RejectsOtherLayoutsBadSizesAndShortData) {
     EXPECT_THROW(load(b), EBitmapException); // 65536 x 65536: too large
     TBytes shortPixels = good;
     shortPixels.resize(good.size() - 1);
-    EXPECT_THROW(load(shortPixels, true), EReadError);
+    EXPECT_THROW(load(shortPixels), EReadError);
+    TBytes huge = patch32(18, 20000); // 20000 x 20000 announced, 6 pixels present
+    for (int i = 0; i < 4; ++i)
+        huge[22 + i] = static_cast<std::uint8_t>(20000u >> (8 * i));
+    EXPECT_THROW(load(huge), EReadError);
     TBytes shortHeader = good;
     shortHeader.resize(40);
     EXPECT_THROW(load(shortHeader), EReadError);
