@@ -76,6 +76,18 @@ TEST(FunctionRegistry, ForcingPortableRebindsEveryBlendOperation) {
     EXPECT_EQ(MergeColorInto, portableMergeInto);
 }
 
+TEST(FunctionRegistry, BuildWithoutSimdBindsThePortableGroup) {
+#if !defined(GR32_NO_SIMD)
+    GTEST_SKIP() << "built with SIMD";
+#else
+    const TBlendRow row = BlendRow;
+    const TBlendReg color = BlendColor;
+    BindingScope scope(Binding::Portable);
+    EXPECT_EQ(BlendRow, row);
+    EXPECT_EQ(BlendColor, color);
+#endif
+}
+
 TEST(LowLevel, FillAndCopyRuns) {
     std::vector<TColor32> a(10, 1);
     FillPixels(a.data() + 1, 8, 0xABCDEF01);
