@@ -931,6 +931,29 @@ void TBitmap32::Textout(TRect DstRect, UINT Flags, StringView Text) {
     Changed(DstRect);
 }
 
+void TBitmap32::RenderText(TRect DstRect, UINT Flags, TColor32 Color, int AALevel,
+                           StringView Text) {
+    TFont* font = Font();
+    if (Empty() || !font) return;
+    font->SetQuality(static_cast<std::uint8_t>(AALevel));
+    TBitmap32 mask;
+    mask.SetSize(DstRect.right - DstRect.left, DstRect.bottom - DstRect.top);
+    if (!mask.Empty()) {
+        mask.Font()->Assign(font);
+        mask.Font()->SetColor(clWhite);
+        mask.Textout(mask.BoundsRect(), Flags, Text);
+        const TColor32 rgb = Color & 0x00FFFFFF;
+        TColor32* p = mask.Bits();
+        for (std::int64_t i = 0, n = std::int64_t(mask.Width()) * mask.Height(); i < n; ++i)
+            if (p[i] != 0) p[i] = BlueOf(p[i]) << 24 | rgb;
+        mask.SetDrawMode(dmBlend);
+        mask.SetMasterAlpha(AlphaOf(Color));
+        mask.SetCombineMode(FCombineMode);
+        mask.DrawTo(this, DstRect.left, DstRect.top);
+    }
+    font->SetQuality(0);
+}
+
 void TBitmap32::DrawTo(HDC hDst, int DstX, int DstY) const {
     if (Empty() || !hDst) return;
     const BITMAPINFO* info = BitmapInfo();

@@ -307,6 +307,11 @@ public:
     void Textout(int X, int Y, const TRect& ClipRect, StringView Text);
     // DrawTextW with DT_* flags inside DstRect.
     void Textout(TRect DstRect, UINT Flags, StringView Text);
+    // Text in a colour with alpha: drawn white on black into a temporary
+    // picture whose intensity becomes the alpha, then blended in at
+    // DstRect's top-left with Color's alpha as master alpha. AALevel is the
+    // font's output quality meanwhile.
+    void RenderText(TRect DstRect, UINT Flags, TColor32 Color, int AALevel, StringView Text);
     SIZE TextExtent(StringView Text) const;
     int TextWidth(StringView Text) const { return TextExtent(Text).cx; }
     int TextHeight(StringView Text) const { return TextExtent(Text).cy; }

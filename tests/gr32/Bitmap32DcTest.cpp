@@ -107,3 +107,35 @@ TEST_F(Bitmap32Dc, BlitsToAndFromContexts) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Bitmap32Dc, RenderTextBlendsTheColourThroughTheTextsIntensity) {
+    TBitmap32 bmp;
+    bmp.Font()->SetHeight(-16);
+    bmp.SetSize(40, 24);
+    bmp.Clear(0xFFFFFFFF);
+    bmp.RenderText(TRect{4, 2, 40, 24}, DT_LEFT | DT_TOP | DT_SINGLELINE, 0xFF0000FF, 0, u"Hi");
+    int inked = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const TColor32 p = bmp.GetPixel(x, y);
+            if (p == 0xFFFFFFFF) continue;
+            ++inked;
+            EXPECT_GE(x, 4);
+            EXPECT_EQ(AlphaOf(p), 255u);     // blended, not punched out
+            EXPECT_EQ(BlueOf(p), 255u);      // blue over white keeps blue
+            EXPECT_EQ(RedOf(p), GreenOf(p)); // and loses red and green alike
+        }
+    EXPECT_GT(inked, 0);
+    EXPECT_EQ(bmp.Font()->GetQuality(), 0);
+
+    // A fully transparent colour changes nothing.
+    bmp.Clear(0xFFFFFFFF);
+    bmp.RenderText(TRect{0, 0, 40, 24}, DT_LEFT, 0x000000FF, 0, u"Hi");
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(bmp.GetPixel(x, y), 0xFFFFFFFFu);
+}
+
+} // namespace
