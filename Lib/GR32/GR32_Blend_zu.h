@@ -6,7 +6,7 @@
 #pragma once
 
 #include "GR32_Bindings_zu.h"
-#include "GR32_Color_zu.h"
+#include "GR32_zu.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "GR32_Bindings_zu.h"
-#include "GR32_Color_zu.h"
+#include "GR32_zu.h"
 
 using TFillProc = void (*)(TColor32* Dst, int Count, TColor32 Value);
 using TCopyProc = void (*)(const TColor32* Src, TColor32* Dst, int Count);

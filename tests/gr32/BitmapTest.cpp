@@ -2,6 +2,7 @@
 #include "BitmapTestSupport.h"
 #include "GR32_Backends_zu.h"
 #include "GR32_Resamplers_zu.h"
+#include "Windows.h"
 
 #include <climits>
 
@@ -173,6 +174,21 @@ TEST(BitmapBackend, ReplacingTheBackendKeepsThePixels) {
     bmp.SetBackend(new TMemoryBackend());
     EXPECT_EQ(bmp.Width(), 3);
     EXPECT_EQ(bmp.GetPixel(2, 1), 0xFF000102u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Colors, ConstructionAlphaAndPlatformColours) {
+    EXPECT_EQ(MakeColor32(0x12, 0x34, 0x56), 0xFF123456u);
+    EXPECT_EQ(MakeColor32(1, 2, 3, 4), 0x04010203u);
+    EXPECT_EQ(SetColorAlpha(0x80123456, 300), 0xFF123456u);
+    EXPECT_EQ(SetColorAlpha(0x80123456, -1), 0x00123456u);
+    EXPECT_EQ(WinColorToColor32(0x00336699), 0xFF996633u); // 0x00BBGGRR
+    const DWORD face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(WinColorToColor32(static_cast<std::int32_t>(0xFF000000u | COLOR_BTNFACE)),
+              0xFF000000u | (face & 0xFF) << 16 | (face & 0xFF00) | (face >> 16 & 0xFF));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // library's tables or vector code, for the exhaustive comparisons.
 #pragma once
 
-#include "GR32_Color_zu.h"
+#include "GR32_zu.h"
 
 #include <cstdint>
 

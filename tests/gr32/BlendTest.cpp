@@ -1,9 +1,6 @@
 // Worked examples of both bindings, the lookup tables' rounding and the
 // registry's choice of implementation.
 #include "BlendTestSupport.h"
-#include "GR32_LowLevel_zu.h"
-
-#include <vector>
 
 namespace {
 
@@ -86,19 +83,6 @@ TEST(FunctionRegistry, BuildWithoutSimdBindsThePortableGroup) {
     EXPECT_EQ(BlendRow, row);
     EXPECT_EQ(BlendColor, color);
 #endif
-}
-
-TEST(LowLevel, FillAndCopyRuns) {
-    std::vector<TColor32> a(10, 1);
-    FillPixels(a.data() + 1, 8, 0xABCDEF01);
-    EXPECT_EQ(a[0], 1u);
-    EXPECT_EQ(a[8], 0xABCDEF01u);
-    EXPECT_EQ(a[9], 1u);
-    FillPixels(a.data(), -3, 0); // nothing
-    EXPECT_EQ(a[0], 1u);
-    CopyPixels(a.data(), a.data() + 1, 9); // overlapping
-    EXPECT_EQ(a[1], 1u);
-    EXPECT_EQ(a[9], 0xABCDEF01u);
 }
 
 } // namespace

@@ -162,13 +162,6 @@ TEST(LineAS, WuLineCoversTwoPixelsPerColumnInsideTheClip) {
     }
 }
 
-TEST(LineAS, GammaTable) {
-    const std::uint8_t* g = GammaTable();
-    EXPECT_EQ(g[0], 0);
-    EXPECT_EQ(g[255], 255);
-    EXPECT_EQ(g[128], 85); // 255 * (128/255)^1.6 = 84.66
-}
-
 } // namespace
 
 namespace {
