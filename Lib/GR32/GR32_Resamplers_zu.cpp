@@ -4,16 +4,22 @@
 #include "GR32_LowLevel_zu.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
 namespace {
 
-int W(const TRect& r) {
-    return r.right - r.left;
+// Extents in 64 bits: rectangles given by callers may span more than the
+// 32-bit range (a far-off origin and a far-off corner).
+std::int64_t W(const TRect& r) {
+    return std::int64_t(r.right) - r.left;
 }
-int H(const TRect& r) {
-    return r.bottom - r.top;
+std::int64_t H(const TRect& r) {
+    return std::int64_t(r.bottom) - r.top;
+}
+int ClampToInt(double v) {
+    return static_cast<int>(std::clamp(v, double(INT_MIN), double(INT_MAX)));
 }
 bool IsEmpty(const TRect& r) {
     return r.right <= r.left || r.bottom <= r.top;
@@ -44,7 +50,7 @@ struct FinishGuard {
 // Nearest source index of each destination index along one axis.
 std::vector<int> NearestMap(int dstLo, int dstHi, int srcLo, int srcHi, int from, int to) {
     std::vector<int> map(static_cast<std::size_t>(std::max(0, to - from)));
-    const int dstLen = dstHi - dstLo;
+    const std::int64_t dstLen = std::int64_t(dstHi) - dstLo;
     if (dstLen < 2) {
         std::fill(map.begin(), map.end(), (srcLo + srcHi - 1) / 2);
         return map;
@@ -53,8 +59,8 @@ std::vector<int> NearestMap(int dstLo, int dstHi, int srcLo, int srcHi, int from
     // same columns as extended-precision arithmetic would.
     const float scale = static_cast<float>(srcHi - srcLo) / static_cast<float>(dstLen);
     for (int x = from; x < to; ++x)
-        map[x - from] =
-            static_cast<int>(std::trunc(double(srcLo) + double(x - dstLo) * double(scale)));
+        map[x - from] = static_cast<int>(
+            std::trunc(double(srcLo) + (double(x) - double(dstLo)) * double(scale)));
     return map;
 }
 
@@ -97,7 +103,8 @@ void CopyBlock(TCustomBitmap32* Dst, int DstX, int DstY, TCustomBitmap32* Src, T
         return;
     SrcRect = Intersect(SrcRect, Src->BoundsRect());
     const TRect clip = Intersect(Dst->ClipRect(), Dst->BoundsRect());
-    TRect dstRect{DstX, DstY, DstX + W(SrcRect), DstY + H(SrcRect)};
+    TRect dstRect{DstX, DstY, ClampToInt(double(DstX) + double(W(SrcRect))),
+                  ClampToInt(double(DstY) + double(H(SrcRect)))};
     dstRect = Intersect(dstRect, clip);
     if (IsEmpty(dstRect)) return;
     SrcRect.left += dstRect.left - DstX;
@@ -107,8 +114,8 @@ void CopyBlock(TCustomBitmap32* Dst, int DstX, int DstY, TCustomBitmap32* Src, T
         FinishGuard finish;
         for (int y = 0; y < H(dstRect); ++y)
             TransferRow(*Src, Src->GetPixelPtr(SrcRect.left, SrcRect.top + y),
-                        Dst->GetPixelPtr(dstRect.left, dstRect.top + y), W(dstRect), mode,
-                        Src->OnPixelCombine);
+                        Dst->GetPixelPtr(dstRect.left, dstRect.top + y),
+                        static_cast<int>(W(dstRect)), mode, Src->OnPixelCombine);
     }
     Dst->Changed(dstRect);
 }
@@ -121,19 +128,21 @@ void StretchBlock(TCustomBitmap32* Dst, TRect DstRect, TCustomBitmap32* Src, TRe
         const float sx = float(W(DstRect)) / float(W(SrcRect));
         const float sy = float(H(DstRect)) / float(H(SrcRect));
         if (SrcRect.left < 0) {
-            DstRect.left += static_cast<int>(std::ceil(-SrcRect.left * sx));
+            DstRect.left = ClampToInt(DstRect.left + std::ceil(-double(SrcRect.left) * sx));
             SrcRect.left = 0;
         }
         if (SrcRect.top < 0) {
-            DstRect.top += static_cast<int>(std::ceil(-SrcRect.top * sy));
+            DstRect.top = ClampToInt(DstRect.top + std::ceil(-double(SrcRect.top) * sy));
             SrcRect.top = 0;
         }
         if (SrcRect.right > bounds.right) {
-            DstRect.right -= static_cast<int>(std::floor((SrcRect.right - bounds.right) * sx));
+            DstRect.right =
+                ClampToInt(DstRect.right - std::floor(double(SrcRect.right - bounds.right) * sx));
             SrcRect.right = bounds.right;
         }
         if (SrcRect.bottom > bounds.bottom) {
-            DstRect.bottom -= static_cast<int>(std::floor((SrcRect.bottom - bounds.bottom) * sy));
+            DstRect.bottom = ClampToInt(DstRect.bottom -
+                                        std::floor(double(SrcRect.bottom - bounds.bottom) * sy));
             SrcRect.bottom = bounds.bottom;
         }
     }
@@ -150,7 +159,8 @@ void StretchBlock(TCustomBitmap32* Dst, TRect DstRect, TCustomBitmap32* Src, TRe
                 TransferRow(*Src,
                             Src->GetPixelPtr(SrcRect.left + clip.left - DstRect.left,
                                              SrcRect.top + y - DstRect.top),
-                            Dst->GetPixelPtr(clip.left, y), W(clip), mode, Src->OnPixelCombine);
+                            Dst->GetPixelPtr(clip.left, y), static_cast<int>(W(clip)), mode,
+                            Src->OnPixelCombine);
         } else {
             Src->Resampler()->Resample(*Dst, DstRect, clip, *Src, SrcRect, mode,
                                        Src->OnPixelCombine);
@@ -172,7 +182,7 @@ void TNearestResampler::Resample(TCustomBitmap32& Dst, const TRect& DstRect, TRe
                                              SrcRect.right, DstClip.left, DstClip.right);
     const std::vector<int> rows = NearestMap(DstRect.top, DstRect.bottom, SrcRect.top,
                                              SrcRect.bottom, DstClip.top, DstClip.bottom);
-    const int count = W(DstClip);
+    const int count = static_cast<int>(W(DstClip));
     std::vector<TColor32> buffer(static_cast<std::size_t>(count));
     for (int y = DstClip.top; y < DstClip.bottom; ++y) {
         const int sy = rows[y - DstClip.top];

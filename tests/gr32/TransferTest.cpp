@@ -3,6 +3,8 @@
 #include "GR32_Blend_zu.h"
 #include "GR32_Resamplers_zu.h"
 
+#include <climits>
+
 namespace {
 
 struct Pair {
@@ -174,6 +176,24 @@ TEST(StretchBlock, SourceOutsideBoundsShrinksDestination) {
     const TColor32 want[] = {0, 0, 0, 0, 0xFF0000AA, 0xFF0000AA, 0xFF0000BB, 0xFF0000BB};
     for (int x = 0; x < 8; ++x)
         EXPECT_EQ(p.dst.GetPixel(x, 0), want[x]) << x;
+}
+
+} // namespace
+
+namespace {
+
+// Rectangles reaching far beyond 32-bit extents are cut, not overflowed.
+TEST(StretchBlock, ExtremeRectanglesStayInside) {
+    Pair p(4, 4, 8, 8);
+    FillNumbered(p.src);
+    FillAll(p.dst, 0);
+    p.src.DrawTo(&p.dst, TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, TRect{INT_MIN, 0, INT_MAX, 4});
+    p.src.DrawTo(&p.dst, TRect{0, 0, 8, 8},
+                 TRect{-2000000000, -2000000000, 2000000000, 2000000000});
+    p.dst.Draw(INT_MAX - 1, INT_MAX - 1, &p.src);
+    p.dst.Draw(INT_MIN, INT_MIN, TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, &p.src);
+    p.src.DrawTo(&p.dst, TRect{0, 0, 8, 8}, TRect{0, 0, 4, 4});
+    EXPECT_EQ(p.dst.GetPixel(7, 7), p.src.GetPixel(3, 3));
 }
 
 } // namespace
