@@ -473,10 +473,10 @@ void TCustomBitmap32::FrameRectS(int X1, int Y1, int X2, int Y2, TColor32 Value)
     if (IsEmptyRect(r) || IsEmptyRect(IntersectRects(r, FClipRect))) return;
     BeginUpdate();
     HorzLineS(X1, Y1, X2 - 1, Value);
-    if (Y2 - Y1 > 1) HorzLineS(X1, Y2 - 1, X2 - 1, Value);
-    if (Y2 - Y1 > 2) {
+    if (std::int64_t(Y2) - Y1 > 1) HorzLineS(X1, Y2 - 1, X2 - 1, Value);
+    if (std::int64_t(Y2) - Y1 > 2) {
         VertLineS(X1, Y1 + 1, Y2 - 2, Value);
-        if (X2 - X1 > 1) VertLineS(X2 - 1, Y1 + 1, Y2 - 2, Value);
+        if (std::int64_t(X2) - X1 > 1) VertLineS(X2 - 1, Y1 + 1, Y2 - 2, Value);
     }
     EndUpdate();
     Changed(r);

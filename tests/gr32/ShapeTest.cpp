@@ -62,6 +62,8 @@ TEST(Frame, OutlineOnTheInsideEdge) {
     bmp.FrameRectS(1, 1, 1, 3, 7);        // empty
     bmp.FrameRectS(TRect{5, 5, 8, 8}, 7); // outside
     EXPECT_EQ(CountNot(bmp, 0), 0);
+    bmp.FrameRectS(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 7); // every edge outside: nothing
+    EXPECT_EQ(CountNot(bmp, 0), 0);
     bmp.FrameRectS(2, -1, 6, 6, 7); // clipped: left column and the bottom edge only
     EXPECT_EQ(CountNot(bmp, 0), 4);
     EXPECT_EQ(bmp.GetPixel(2, 3), 7u);
