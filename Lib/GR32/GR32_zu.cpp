@@ -870,19 +870,6 @@ void TBitmap32::CopyPropertiesTo(TCustomBitmap32& Dst) const {
     if (dst && Font() && dst->Font()) dst->Font()->Assign(Font());
 }
 
-namespace {
-// Measuring needs a device context even before the bitmap has one.
-struct MeasureContext {
-    TCriticalSection Lock;
-    TBitmap32 Bitmap;
-    MeasureContext() { Bitmap.SetSize(8, 8); }
-};
-MeasureContext& SharedMeasureContext() {
-    static MeasureContext context;
-    return context;
-}
-} // namespace
-
 SIZE TBitmap32::TextExtent(StringView Text) const {
     SIZE size{};
     TGDIBackend* b = GDIBackend();
@@ -892,9 +879,12 @@ SIZE TBitmap32::TextExtent(StringView Text) const {
         GetTextExtentPoint32W(b->Handle(), Text.data(), static_cast<int>(Text.size()), &size);
         return size;
     }
-    MeasureContext& shared = SharedMeasureContext();
-    TCriticalSectionGuard guard(shared.Lock);
-    TGDIBackend* sb = shared.Bitmap.GDIBackend();
+    // Measuring needs a device context even before the bitmap has one; a
+    // small scratch picture lends its own, so no platform handle outlives
+    // the call.
+    TBitmap32 scratch;
+    scratch.SetSize(8, 8);
+    TGDIBackend* sb = scratch.GDIBackend();
     sb->Font().Assign(&b->Font());
     sb->UpdateFont();
     GetTextExtentPoint32W(sb->Handle(), Text.data(), static_cast<int>(Text.size()), &size);

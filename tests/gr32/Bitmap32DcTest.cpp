@@ -40,7 +40,7 @@ TEST_F(Bitmap32Dc, TextTakesTheFontColourWithAlphaZeroAndReportsItsBox) {
     TBitmap32 bmp;
     bmp.Font()->SetHeight(-16);
     bmp.Font()->SetColor(clRed);
-    const SIZE before = bmp.TextExtent(u"Hi"); // no context yet: the shared one measures
+    const SIZE before = bmp.TextExtent(u"Hi"); // no context yet: a scratch one measures
     bmp.SetSize(40, 24);
     bmp.Clear(0xFFFFFFFF);
     const SIZE extent = bmp.TextExtent(u"Hi");
