@@ -2,6 +2,7 @@
 // in the Mul and Div tables, so every result is the exactly rounded quotient.
 #include "GR32_Blend_zu.h"
 
+#include "GR32_BlendColorOps_zu.h"
 #include "GR32_BlendSSE2_zu.h"
 
 #include <algorithm>
@@ -160,7 +161,9 @@ TFunctionRegistry& BuildRegistry() {
     registry.Add(FID_BLENDREGEX, &BlendColorScaledPas);
     registry.Add(FID_BLENDMEMEX, &BlendColorScaledIntoPas);
     registry.Add(FID_BLENDLINEEX, &BlendRowScaledPas);
+    RegisterColorOpsPortable(registry);
     RegisterBlendSSE2(registry);
+    RegisterColorOpsSSE2(registry);
     registry.RebindAll();
     return registry;
 }
