@@ -1,0 +1,363 @@
+// Colours and 32-bit bitmaps: the pixel type, the persistent bases with change
+// notification and locking, the size-carrying map, and TCustomBitmap32 with its
+// pixel access, fills, frames, lines, block and stretch transfers, the stored
+// "Data" block and BMP files. Pixel memory belongs to a backend (GR32_Backends_zu).
+#pragma once
+
+#include "RtlException.h"
+#include "RtlPersistent.h"
+#include "RtlStream.h"
+#include "RtlSync.h"
+#include "WinTypes.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The 32-bit pixel: 0xAARRGGBB with straight (not premultiplied) alpha,
+// stored little-endian as the bytes B, G, R, A.
+using TColor32 = std::uint32_t;
+using PColor32 = TColor32*;
+using TColor32Array = TColor32[1];
+using PColor32Array = TColor32*;
+using TArrayOfColor32 = std::vector<TColor32>;
+
+inline constexpr TColor32 clBlack32 = 0xFF000000;
+inline constexpr TColor32 clWhite32 = 0xFFFFFFFF;
+inline constexpr TColor32 clTransparent32 = 0x00000000;
+
+constexpr TColor32 MakeColor32(std::uint8_t R, std::uint8_t G, std::uint8_t B,
+                               std::uint8_t A = 255) {
+    return TColor32(A) << 24 | TColor32(R) << 16 | TColor32(G) << 8 | B;
+}
+constexpr std::uint32_t AlphaOf(TColor32 color) {
+    return color >> 24;
+}
+constexpr std::uint32_t RedOf(TColor32 color) {
+    return (color >> 16) & 0xFF;
+}
+constexpr std::uint32_t GreenOf(TColor32 color) {
+    return (color >> 8) & 0xFF;
+}
+constexpr std::uint32_t BlueOf(TColor32 color) {
+    return color & 0xFF;
+}
+// Alpha above 255 counts as 255, a negative one as 0.
+constexpr TColor32 SetColorAlpha(TColor32 color, int alpha) {
+    const TColor32 a = alpha < 0 ? 0 : alpha > 255 ? 255 : TColor32(alpha);
+    return (color & 0x00FFFFFF) | a << 24;
+}
+// A framework colour (0x00BBGGRR, or a system colour when negative) as an
+// opaque TColor32.
+TColor32 WinColorToColor32(std::int32_t winColor);
+
+using TRect = RECT;
+using TFixed = std::int32_t; // 16.16
+
+struct TFloatPoint {
+    float X = 0, Y = 0;
+};
+using TArrayOfFloatPoint = std::vector<TFloatPoint>;
+
+// The 16.16 form of a coordinate; false (and nothing stored) for NaN, an
+// infinity or a value outside the fixed-point range. Every operation that
+// takes float coordinates goes through it, so such input draws nothing.
+bool TryFixed(double Value, TFixed& Out);
+bool FinitePoints(const TArrayOfFloatPoint& Points);
+
+RTL_EXCEPTION(EBitmapException, Exception);
+
+enum TDrawMode { dmOpaque, dmBlend, dmCustom, dmTransparent };
+enum TCombineMode { cmBlend, cmMerge };
+enum TWrapMode { wmClamp, wmRepeat, wmMirror };
+
+// Info values of area notifications: a rectangle, or a line whose width is
+// in the low bits.
+inline constexpr std::uint32_t AREAINFO_RECT = 0x80000000;
+inline constexpr std::uint32_t AREAINFO_LINE = 0x40000000;
+
+// The most pixels a bitmap may hold: every byte offset and the byte counts of
+// the stored forms stay within 32 bits.
+inline constexpr std::int64_t kMaxBitmapPixels = 0x7FFFFFFF / 4;
+
+class TCustomBitmap32;
+class TCustomBackend;
+class TCustomResampler;
+
+using TPixelCombineEvent = std::function<void(TColor32 F, TColor32& B, TColor32 M)>;
+using TAreaChangedEvent =
+    std::function<void(TPersistent* Sender, const TRect& Area, std::uint32_t Info)>;
+
+// Reference counting that only counts when FRefCounted is set (backends).
+class TPlainInterfacedPersistent : public TPersistent {
+public:
+    String ClassName() const override { return u"TPlainInterfacedPersistent"; }
+    int AddRef();
+    // Frees the object when the last counted reference goes; the result is
+    // the remaining count.
+    int Release();
+
+protected:
+    bool FRefCounted = false;
+    std::int32_t FRefCount = 0;
+};
+
+class TNotifiablePersistent : public TPlainInterfacedPersistent {
+public:
+    String ClassName() const override { return u"TNotifiablePersistent"; }
+    virtual void BeginUpdate();
+    // Without a matching BeginUpdate this raises EAssertionFailed.
+    virtual void EndUpdate();
+    virtual void Changed();
+    int UpdateCount() const { return FUpdateCount; }
+    TNotifyEvent OnChange;
+
+protected:
+    std::int32_t FUpdateCount = 0;
+};
+
+class TThreadPersistent : public TNotifiablePersistent {
+public:
+    String ClassName() const override { return u"TThreadPersistent"; }
+    void Lock();
+    void Unlock();
+    int LockCount() const { return FLockCount.load(); }
+
+protected:
+    std::atomic<std::int32_t> FLockCount{0};
+    TCriticalSection FLock;
+};
+
+class TCustomMap : public TThreadPersistent {
+public:
+    String ClassName() const override { return u"TCustomMap"; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetWidth(int w) { SetSize(w, FHeight); }
+    void SetHeight(int h) { SetSize(FWidth, h); }
+    // Negative sizes count as 0. False when the size does not change.
+    virtual bool SetSize(int NewWidth, int NewHeight);
+    virtual bool Empty() const { return FWidth == 0 || FHeight == 0; }
+    void Delete() { SetSize(0, 0); }
+    virtual void Resized();
+    // The size of another map; null gives 0 x 0, other objects raise.
+    void SetSizeFrom(const TPersistent* Source);
+    TNotifyEvent OnResize;
+
+protected:
+    std::int32_t FHeight = 0;
+    std::int32_t FWidth = 0;
+    friend class TCustomBackend;
+};
+
+class TCustomBitmap32 : public TCustomMap {
+public:
+    TCustomBitmap32();
+    explicit TCustomBitmap32(TCustomBackend* Backend);
+    ~TCustomBitmap32() override;
+    String ClassName() const override { return u"TCustomBitmap32"; }
+
+    // Size and content.
+    bool SetSize(int NewWidth, int NewHeight) override;
+    bool Empty() const override;
+    void Clear() { Clear(clBlack32); }
+    void Clear(TColor32 FillColor);
+    void Assign(const TPersistent* Source) override;
+    virtual void CopyPropertiesTo(TCustomBitmap32& Dst) const;
+    void ResetAlpha(std::uint32_t Alpha = 255);
+
+    TCustomBackend* Backend() const { return FBackend; }
+    // Hands the pixels to the new backend, then releases the old one.
+    void SetBackend(TCustomBackend* Backend);
+    PColor32Array Bits() const { return FBits; }
+
+    TRect BoundsRect() const { return TRect{0, 0, FWidth, FHeight}; }
+    TRect ClipRect() const { return FClipRect; }
+    void SetClipRect(const TRect& Value);
+    void ResetClipRect() { SetClipRect(BoundsRect()); }
+    bool Clipping() const { return FClipping; }
+
+    // Properties; setters notify only on a real change.
+    TDrawMode DrawMode() const { return FDrawMode; }
+    void SetDrawMode(TDrawMode Value);
+    TCombineMode CombineMode() const { return FCombineMode; }
+    void SetCombineMode(TCombineMode Value);
+    TWrapMode WrapMode() const { return FWrapMode; }
+    void SetWrapMode(TWrapMode Value);
+    std::uint32_t MasterAlpha() const { return FMasterAlpha; }
+    void SetMasterAlpha(std::uint32_t Value);
+    TColor32 OuterColor() const { return FOuterColor; }
+    void SetOuterColor(TColor32 Value) { FOuterColor = Value; }
+    TColor32 PenColor() const { return FPenColor; }
+    void SetPenColor(TColor32 Value) { FPenColor = Value; }
+    TCustomResampler* Resampler() const { return FResampler.get(); }
+    void SetResampler(std::unique_ptr<TCustomResampler> Value);
+    String ResamplerClassName() const;
+    void SetResamplerClassName(StringView Name);
+
+    // Unclipped pixel access: coordinates must lie inside the bitmap.
+    TColor32 GetPixel(int X, int Y) const { return FBits[PixelIndex(X, Y)]; }
+    void SetPixel(int X, int Y, TColor32 Value) { FBits[PixelIndex(X, Y)] = Value; }
+    PColor32 GetPixelPtr(int X, int Y) const { return FBits + PixelIndex(X, Y); }
+    PColor32Array GetScanLine(int Y) const { return FBits + PixelIndex(0, Y); }
+    void SetPixelT(int X, int Y, TColor32 Value);
+    // Clipped access: writes outside the clip rectangle are ignored, reads
+    // give OuterColor.
+    TColor32 GetPixelS(int X, int Y) const;
+    void SetPixelS(int X, int Y, TColor32 Value);
+    void SetPixelTS(int X, int Y, TColor32 Value);
+    // Folds coordinates into the clip rectangle by the wrap mode.
+    TColor32 GetPixelW(int X, int Y) const;
+
+    // Transfers between bitmaps; the source's draw mode decides.
+    void Draw(int DstX, int DstY, TCustomBitmap32* Src);
+    void Draw(int DstX, int DstY, const TRect& SrcRect, TCustomBitmap32* Src);
+    void Draw(const TRect& DstRect, const TRect& SrcRect, TCustomBitmap32* Src);
+    void DrawTo(TCustomBitmap32* Dst);
+    void DrawTo(TCustomBitmap32* Dst, int DstX, int DstY);
+    void DrawTo(TCustomBitmap32* Dst, int DstX, int DstY, const TRect& SrcRect);
+    void DrawTo(TCustomBitmap32* Dst, const TRect& DstRect);
+    void DrawTo(TCustomBitmap32* Dst, const TRect& DstRect, const TRect& SrcRect);
+
+    // Fills, frames and lines. Rectangles exclude their right and bottom
+    // edges; lines include both end points unless stated.
+    void FillRect(int X1, int Y1, int X2, int Y2, TColor32 Value);
+    void FillRectS(int X1, int Y1, int X2, int Y2, TColor32 Value);
+    void FillRectS(const TRect& ARect, TColor32 Value);
+    void FillRectT(int X1, int Y1, int X2, int Y2, TColor32 Value);
+    void FillRectTS(int X1, int Y1, int X2, int Y2, TColor32 Value);
+    void FillRectTS(const TRect& ARect, TColor32 Value);
+    void FrameRectS(int X1, int Y1, int X2, int Y2, TColor32 Value);
+    void FrameRectS(const TRect& ARect, TColor32 Value);
+    void HorzLine(int X1, int Y, int X2, TColor32 Value);
+    void HorzLineS(int X1, int Y, int X2, TColor32 Value);
+    void HorzLineT(int X1, int Y, int X2, TColor32 Value);
+    void HorzLineTS(int X1, int Y, int X2, TColor32 Value);
+    void VertLine(int X, int Y1, int Y2, TColor32 Value);
+    void VertLineS(int X, int Y1, int Y2, TColor32 Value);
+    void VertLineT(int X, int Y1, int Y2, TColor32 Value);
+    void VertLineTS(int X, int Y1, int Y2, TColor32 Value);
+    // A blended 45-degree line; (X2, Y2) only when L is true.
+    void LineTS(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L = false);
+    // Anti-aliased, clipped and blended; (X2, Y2) only when L is true.
+    void LineAS(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L = false);
+
+    // Anti-aliased segments through the points (back to the first when
+    // Closed). Nothing is drawn when any coordinate is not a finite value in
+    // the fixed-point range.
+    void PolylineFS(const TArrayOfFloatPoint& Points, TColor32 Value, bool Closed = false);
+
+    // Change notification.
+    using TNotifiablePersistent::Changed;
+    void Changed() override;
+    void Changed(const TRect& Area, std::uint32_t Info = AREAINFO_RECT);
+    void BeginMeasuring(TAreaChangedEvent Callback);
+    void EndMeasuring();
+    bool MeasuringMode() const { return FMeasuringMode; }
+    TPixelCombineEvent OnPixelCombine;
+    TAreaChangedEvent OnAreaChanged;
+
+    // The stored "Data" block: width, height (32-bit little-endian) and the
+    // pixels top row first. Reading validates the sizes against the block's
+    // length before anything is allocated.
+    TBytes SaveDataBlock() const;
+    void LoadDataBlock(const std::uint8_t* Data, std::int64_t Length);
+    void WriteData(TStream& Stream) const;
+    void ReadData(TStream& Stream, std::int64_t Length);
+
+    // BMP files: 32 bits per pixel, uncompressed.
+    void SaveToStream(TStream& Stream, bool SaveTopDown = false) const;
+    void LoadFromStream(TStream& Stream);
+    void SaveToFile(StringView FileName, bool SaveTopDown = false) const;
+    void LoadFromFile(StringView FileName);
+
+    // The per-pixel operator of the current combine mode.
+    void (*BlendProc)(TColor32 F, TColor32& B) = nullptr;
+
+protected:
+    // The backend reports a size change; the clip rectangle follows.
+    void BackendChangedHandler();
+    std::size_t PixelIndex(int X, int Y) const {
+        return static_cast<std::size_t>(Y) * static_cast<std::size_t>(FWidth) +
+               static_cast<std::size_t>(X);
+    }
+    void ClipLine(int& X1, int& X2, int Lo, int Hi) const;
+
+    TCustomBackend* FBackend = nullptr;
+    PColor32Array FBits = nullptr;
+    TRect FClipRect{};
+    TRect FFixedClipRect{};
+    TRect F256ClipRect{};
+    bool FClipping = false;
+    TDrawMode FDrawMode = dmOpaque;
+    TCombineMode FCombineMode = cmBlend;
+    TWrapMode FWrapMode = wmClamp;
+    std::uint32_t FMasterAlpha = 255;
+    TColor32 FOuterColor = 0;
+    TColor32 FPenColor = clWhite32;
+    float FStippleCounter = 0;
+    TArrayOfColor32 FStipplePattern;
+    float FStippleStep = 1.0f;
+    TAreaChangedEvent FOldOnAreaChanged;
+    bool FMeasuringMode = false;
+    std::unique_ptr<TCustomResampler> FResampler;
+
+public:
+    int RasterX = 0, RasterY = 0;
+    TFixed RasterXF = 0, RasterYF = 0;
+
+private:
+    void Init(TCustomBackend* Backend);
+    void BindBlendProc();
+    friend class TCustomBackend;
+};
+
+// Gamma[i] = round(255 * (i / 255)^1.6), the weights of anti-aliased lines.
+const std::uint8_t* GammaTable();
+
+class TGDIBackend;
+class TFont;
+class TCanvas;
+
+// A bitmap over a device-context backend: the platform's text output and
+// blits work on its pixels. Text drawn this way leaves alpha 0 in the pixels
+// it touches; callers repair it (ResetAlpha) when they need opacity.
+class TBitmap32 : public TCustomBitmap32 {
+public:
+    TBitmap32();
+    String ClassName() const override { return u"TBitmap32"; }
+    void CopyPropertiesTo(TCustomBitmap32& Dst) const override;
+
+    // Null while another kind of backend is in use.
+    TGDIBackend* GDIBackend() const;
+    TFont* Font() const;
+    TCanvas* Canvas() const;
+    HDC Handle() const;
+    HBITMAP BitmapHandle() const;
+    const BITMAPINFO* BitmapInfo() const;
+
+    // Text at (X, Y), clipped to the clip rectangle when one is in force.
+    void Textout(int X, int Y, StringView Text);
+    void Textout(int X, int Y, const TRect& ClipRect, StringView Text);
+    // DrawTextW with DT_* flags inside DstRect.
+    void Textout(TRect DstRect, UINT Flags, StringView Text);
+    // Text in a colour with alpha: drawn white on black into a temporary
+    // picture whose intensity becomes the alpha, then blended in at
+    // DstRect's top-left with Color's alpha as master alpha. AALevel is the
+    // font's output quality meanwhile.
+    void RenderText(TRect DstRect, UINT Flags, TColor32 Color, int AALevel, StringView Text);
+    SIZE TextExtent(StringView Text) const;
+    int TextWidth(StringView Text) const { return TextExtent(Text).cx; }
+    int TextHeight(StringView Text) const { return TextExtent(Text).cy; }
+
+    using TCustomBitmap32::Draw;
+    using TCustomBitmap32::DrawTo;
+    // The whole bitmap at its own size onto a device context (alpha ignored).
+    void DrawTo(HDC hDst, int DstX, int DstY) const;
+    void DrawTo(HDC hDst, const TRect& DstRect, const TRect& SrcRect) const;
+    void Draw(const TRect& DstRect, const TRect& SrcRect, HDC hSrc);
+
+    TNotifyEvent OnHandleChanged;
+};
