@@ -7,6 +7,7 @@
 #include "clSocketUtils.h"
 
 #include "RtlStream.h"
+#include "WinHeadless.h"
 #include "WinMessage.h"
 #include "WinMessages.h"
 #include "WinSystem.h"
@@ -223,6 +224,10 @@ void Stalled() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Windows in memory on the real clock: the figures are about the wait, not a display.
+    platform::headless::Options memory;
+    memory.FakeClock = false;
+    platform::headless::Install(memory);
     const std::int64_t mib = argc > 1 ? std::atoll(argv[1]) : 256;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     const std::int64_t bytes = mib << 20;
