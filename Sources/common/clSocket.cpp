@@ -17,6 +17,20 @@ namespace {
 // FD_READ | FD_WRITE | FD_CLOSE: what a connected socket reports.
 constexpr long kDataEvents = ws::FD_READ | ws::FD_WRITE | ws::FD_CLOSE;
 
+// Clears a flag for the length of a scope and gives it back its value when
+// the scope ends, by an exception too.
+class ScopedClear {
+public:
+    explicit ScopedClear(bool& AFlag) : FFlag(AFlag), FValue(AFlag) { AFlag = false; }
+    ~ScopedClear() { FFlag = FValue; }
+    ScopedClear(const ScopedClear&) = delete;
+    ScopedClear& operator=(const ScopedClear&) = delete;
+
+private:
+    bool& FFlag;
+    bool FValue;
+};
+
 } // namespace
 
 // ---- TclSocket ------------------------------------------------------------
@@ -371,14 +385,7 @@ void TclNetworkStream::SetPeerInfo(const String& AIP, int APort) {
 TclConnection::TclConnection() : FSocket(std::make_unique<TclSocket>()) {}
 
 TclConnection::~TclConnection() {
-    try {
-        Close(false);
-    } catch (const EclSocketError&) {
-    }
-    try {
-        CloseEnd();
-    } catch (const EclSocketError&) {
-    }
+    CloseForDestruction();
     // ReleaseObjects is virtual; derived parts released theirs already.
     TclConnection::ReleaseObjects();
 }
@@ -424,6 +431,17 @@ void TclConnection::CloseSession(bool ANotifyPeer) {
 void TclConnection::CloseEnd() {
     FActive_ = false;
     if (FSocket) FSocket->Close();
+}
+
+void TclConnection::CloseForDestruction() {
+    try {
+        Close(false);
+    } catch (const EclSocketError&) {
+    }
+    try {
+        CloseEnd();
+    } catch (const EclSocketError&) {
+    }
 }
 
 void TclConnection::Close(bool ANotifyPeer) {
@@ -481,14 +499,7 @@ TclSyncConnection::TclSyncConnection() {
 }
 
 TclSyncConnection::~TclSyncConnection() {
-    try {
-        Close(false);
-    } catch (const EclSocketError&) {
-    }
-    try {
-        CloseEnd();
-    } catch (const EclSocketError&) {
-    }
+    CloseForDestruction();
     TclSyncConnection::ReleaseObjects();
 }
 
@@ -709,13 +720,7 @@ void TclTcpConnection::DispatchNextAction() {
 
 void TclTcpClientConnection::Open(const String& AIP, int APort) {
     auto address = TclIPAddress::CreateIpAddress(AIP);
-    const bool readUntilClose = FIsReadUntilClose;
-    FIsReadUntilClose = false;
-    struct Restore {
-        bool& Flag;
-        bool Value;
-        ~Restore() { Flag = Value; }
-    } restore{FIsReadUntilClose, readUntilClose};
+    const ScopedClear readUntilClose(FIsReadUntilClose);
 
     TclNetworkStream* stream = NetworkStream();
     CreateSocket(address->AddressFamily(), ws::SOCK_STREAM_, ws::IPPROTO_TCP_);
@@ -753,13 +758,7 @@ void TclTcpClientConnection::Open(const String& AIP, int APort) {
 
 void TclTcpClientConnection::OpenSession() {
     if (!FActive_) RaiseSocketError(ConnectionNotActiveCode);
-    const bool readUntilClose = FIsReadUntilClose;
-    FIsReadUntilClose = false;
-    struct Restore {
-        bool& Flag;
-        bool Value;
-        ~Restore() { Flag = Value; }
-    } restore{FIsReadUntilClose, readUntilClose};
+    const ScopedClear readUntilClose(FIsReadUntilClose);
     TclNetworkStream* stream = NetworkStream();
     stream->InitClientSession();
     if (FIsAborted) {

@@ -169,6 +169,10 @@ public:
 protected:
     void CloseSession(bool ANotifyPeer);
     void CloseEnd();
+    // For destructors: closes without telling the peer, and ends with the
+    // socket released even when closing fails. Socket errors go no further,
+    // since a destructor must not raise.
+    void CloseForDestruction();
 
     std::unique_ptr<TclNetworkStream> FNetworkStream;
     bool FActive_ = false;
