@@ -106,6 +106,15 @@ void FromNative(const sockaddr* addr, socklen_t length, SOCKADDR* out, int* outL
     *outLength = static_cast<int>(length);
 }
 
+// The socket's pending error as a Winsock number, 0 for none; reading it
+// also clears it.
+int TakePendingError(SOCKET s) {
+    int err = 0;
+    socklen_t len = sizeof err;
+    ::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len);
+    return err ? WsaFromErrno(err) : 0;
+}
+
 } // namespace
 
 SOCKET socket(int family, int type, int protocol) {
@@ -321,12 +330,10 @@ int WSAEnumNetworkEvents(SOCKET s, HANDLE event, WSANETWORKEVENTS* events) {
 
     if (st->Connecting) {
         if (r & (POLLOUT | POLLERR | POLLHUP)) {
-            int err = 0;
-            socklen_t len = sizeof err;
-            ::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len);
+            const int err = TakePendingError(s);
             st->Connecting = false;
             events->lNetworkEvents |= FD_CONNECT;
-            events->iErrorCode[FD_CONNECT_BIT] = err ? WsaFromErrno(err) : 0;
+            events->iErrorCode[FD_CONNECT_BIT] = err;
             if (!err) st->WriteArmed = true;
         }
         Rebind(s, *st);
@@ -346,12 +353,9 @@ int WSAEnumNetworkEvents(SOCKET s, HANDLE event, WSANETWORKEVENTS* events) {
     // Readable with nothing to read is the end of the stream, too.
     const bool ended = (r & (POLLRDHUP | POLLHUP | POLLERR)) || ((r & POLLIN) && available == 0);
     if ((st->Mask & FD_CLOSE) && !st->CloseReported && ended) {
-        int err = 0;
-        socklen_t len = sizeof err;
-        ::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len);
         st->CloseReported = true;
         events->lNetworkEvents |= FD_CLOSE;
-        events->iErrorCode[FD_CLOSE_BIT] = err ? WsaFromErrno(err) : 0;
+        events->iErrorCode[FD_CLOSE_BIT] = TakePendingError(s);
     }
     Rebind(s, *st);
     return 0;
