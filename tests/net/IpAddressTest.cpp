@@ -1,3 +1,5 @@
+#include "SocketErrors.h"
+
 #include "clIpAddress.h"
 #include "clSocketUtils.h"
 
@@ -5,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+
+using testing_support::SocketErrorCode;
 
 namespace {
 
@@ -21,15 +25,6 @@ std::array<std::uint8_t, 16> Groups(std::initializer_list<std::uint16_t> groups)
 
 String V6(std::initializer_list<std::uint16_t> groups) {
     return TclIPAddress6::AddrToStr(Groups(groups).data());
-}
-
-template <class F> int ErrorCodeOf(F&& f) {
-    try {
-        f();
-    } catch (const EclSocketError& e) {
-        return e.ErrorCode();
-    }
-    return 0;
 }
 
 } // namespace
@@ -70,7 +65,7 @@ TEST(IpAddress, NumericTextOnly) {
     EXPECT_FALSE(TclIPAddress::IsHostIP(u"localhost"));
     EXPECT_FALSE(TclIPAddress::IsHostIP(u""));
     EXPECT_FALSE(TclIPAddress4().Parse(u"255.255.255.255"));
-    EXPECT_EQ(ErrorCodeOf([] { TclIPAddress::CreateIpAddress(u"example.net"); }),
+    EXPECT_EQ(SocketErrorCode([] { TclIPAddress::CreateIpAddress(u"example.net"); }),
               InvalidAddressCode);
 
     auto v4 = TclIPAddress::CreateIpAddress(u"10.1.2.3");
@@ -90,18 +85,18 @@ TEST(IpAddress, PortsAndFamilies) {
         a->SetPort(65535);
         EXPECT_EQ(a->Port(), 65535);
         // A port of 16 bits: larger values are refused, not cut.
-        EXPECT_EQ(ErrorCodeOf([&] { a->SetPort(65536); }), InvalidPortCode);
-        EXPECT_EQ(ErrorCodeOf([&] { a->SetPort(-1); }), InvalidPortCode);
+        EXPECT_EQ(SocketErrorCode([&] { a->SetPort(65536); }), InvalidPortCode);
+        EXPECT_EQ(SocketErrorCode([&] { a->SetPort(-1); }), InvalidPortCode);
         EXPECT_EQ(a->Port(), 65535);
         EXPECT_EQ(a->ToString(), u"0.0.0.0");
-        EXPECT_EQ(ErrorCodeOf([&] { a->None(7); }), InvalidAddressFamilyCode);
+        EXPECT_EQ(SocketErrorCode([&] { a->None(7); }), InvalidAddressFamilyCode);
     }
-    EXPECT_EQ(ErrorCodeOf([] { TclIPAddress4().None(clAfInet6); }), InvalidAddressFamilyCode);
+    EXPECT_EQ(SocketErrorCode([] { TclIPAddress4().None(clAfInet6); }), InvalidAddressFamilyCode);
     auto any6 = TclIPAddress::CreateAny(clAfInet6);
     EXPECT_EQ(any6->ToString(), u"::");
     TclIPAddress6 empty;
     EXPECT_EQ(empty.Port(), 0);
-    EXPECT_EQ(ErrorCodeOf([&] { empty.SetPort(80); }), InvalidAddressCode);
+    EXPECT_EQ(SocketErrorCode([&] { empty.SetPort(80); }), InvalidAddressCode);
     EXPECT_EQ(TclIPAddress::CreateBindingIpAddress(u"", true)->ToString(), u"::");
     EXPECT_EQ(TclIPAddress::CreateBindingIpAddress(u"127.0.0.2", true)->ToString(), u"127.0.0.2");
 }

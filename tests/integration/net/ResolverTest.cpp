@@ -1,6 +1,7 @@
 // Host resolution against a real name server (dnsmasq on a loopback port)
 // and against one that never answers.
 #include "PeerProcess.h"
+#include "SocketErrors.h"
 
 #include "clIpAddress.h"
 #include "clSocketUtils.h"
@@ -16,16 +17,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+using testing_support::SocketErrorCode;
 
-template <class F> int SocketErrorCode(F&& f) {
-    try {
-        f();
-    } catch (const EclSocketError& e) {
-        return e.ErrorCode();
-    }
-    return 0;
-}
+namespace {
 
 class NameServerFixture : public testing::Test {
 protected:

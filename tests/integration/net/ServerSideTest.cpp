@@ -1,6 +1,7 @@
 // The stream's server and datagram operations on loopback: listening and
 // accepting, binding within a port range, and one datagram each way.
 #include "FaultServer.h"
+#include "SocketErrors.h"
 
 #include "clIpAddress.h"
 #include "clSocket.h"
@@ -9,6 +10,8 @@
 #include "RtlStream.h"
 
 #include <gtest/gtest.h>
+
+using testing_support::SocketErrorCode;
 
 namespace {
 
@@ -32,15 +35,6 @@ public:
         NetworkStream()->AcceptEnd();
     }
 };
-
-template <class F> int SocketErrorCode(F&& f) {
-    try {
-        f();
-    } catch (const EclSocketError& e) {
-        return e.ErrorCode();
-    }
-    return 0;
-}
 
 } // namespace
 

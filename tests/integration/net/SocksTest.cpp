@@ -3,6 +3,7 @@
 // server's reply: they must reach the data stream untouched.
 #include "FaultServer.h"
 #include "PeerProcess.h"
+#include "SocketErrors.h"
 
 #include "clSocketUtils.h"
 #include "clSocks.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using testing_support::SocketErrorCode;
 
 namespace {
 
@@ -102,15 +105,6 @@ template <class F> void ExpectFirewallError(F&& f, int code, const char16_t* mes
         EXPECT_EQ(e.ErrorCode(), code);
         EXPECT_EQ(e.Message(), message);
     }
-}
-
-template <class F> int SocketErrorCode(F&& f) {
-    try {
-        f();
-    } catch (const EclSocketError& e) {
-        return e.ErrorCode();
-    }
-    return 0;
 }
 
 constexpr const char* kExpected = "hello through the tunnel|pong";
