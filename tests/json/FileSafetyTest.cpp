@@ -69,14 +69,6 @@ TEST(JsonFileLoad, AnOddByteOfUtf16StaysAsAReplacementCharacter) {
 
 // --- killed while saving ------------------------------------------------------------
 
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 Doc Version(const std::string& version) {
     // Large enough that a save takes a while to write.
     std::string pad(200 * 1024, version[0]);

@@ -21,14 +21,6 @@ using namespace testing_support;
 
 namespace {
 
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct stat Stat(const std::string& path) {
     struct stat st {};
     ::stat(path.c_str(), &st);

@@ -35,13 +35,8 @@ using testing_support::WriteFileBytes;
 
 namespace {
 
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+// Beside the overload for a TempDir, so that both take part in a call.
+using testing_support::Entries;
 
 std::vector<std::string> Entries(const TempDir& dir) {
     return Entries(dir.Path());

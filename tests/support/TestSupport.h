@@ -4,6 +4,7 @@
 #include "RtlString.h"
 
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -27,6 +28,8 @@ private:
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The names of what a folder holds (without the folder's path), sorted.
+std::vector<std::string> Entries(const std::string& folder);
 
 // Runs a shell command and returns its standard output; the exit status goes
 // to `status` when given.
