@@ -24,5 +24,8 @@ private:
     int FPid = -1;
 };
 
+// A socket of `type` (SOCK_STREAM, SOCK_DGRAM) bound to 127.0.0.1 on a port
+// the system picked, which goes to `port`; the caller closes the socket.
+int BindLoopback(int type, int& port);
 // A TCP (and UDP) port on loopback that was free a moment ago.
 int FreeLoopbackPort();

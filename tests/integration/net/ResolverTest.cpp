@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,14 +49,9 @@ private:
 class SilentServer {
 public:
     SilentServer() {
-        FFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(FFd, reinterpret_cast<sockaddr*>(&a), &len);
-        ws::SetNameServers(("127.0.0.1:" + std::to_string(ntohs(a.sin_port))).c_str());
+        int port = 0;
+        FFd = BindLoopback(SOCK_DGRAM, port);
+        ws::SetNameServers(("127.0.0.1:" + std::to_string(port)).c_str());
     }
     ~SilentServer() { ::close(FFd); }
 
