@@ -5,6 +5,7 @@
 #pragma once
 
 #include "RtlException.h"
+#include "RtlFormStream.h"
 #include "RtlPersistent.h"
 #include "RtlStream.h"
 #include "RtlSync.h"
@@ -348,6 +349,17 @@ public:
     void LoadDataBlock(const std::uint8_t* Data, std::int64_t Length);
     void WriteData(TStream& Stream) const;
     void ReadData(TStream& Stream, std::int64_t Length);
+    // The same block as the binary value of a form stream.
+    void ReadData(TReader& Reader);
+    void WriteData(TWriter& Writer) const;
+    // The bitmap's part of an object in a form stream: the published
+    // properties that differ from their defaults, and "Data" when the bitmap
+    // is not empty and its pixels differ from Ancestor's. Loading applies the
+    // properties it knows and leaves the rest to the caller; a known one of
+    // the wrong kind or an unknown enumeration name raises EReadError.
+    void StoreFormProperties(TFormProperties& Properties,
+                             const TCustomBitmap32* Ancestor = nullptr) const;
+    void LoadFormProperties(const TFormProperties& Properties);
 
     // BMP files: 32 bits per pixel, uncompressed.
     void SaveToStream(TStream& Stream, bool SaveTopDown = false) const;

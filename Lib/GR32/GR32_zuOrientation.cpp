@@ -3,7 +3,6 @@
 // bitmap can be its own destination.
 #include "GR32_zu.h"
 
-
 #include <algorithm>
 #include <cstdlib>
 
