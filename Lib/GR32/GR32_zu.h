@@ -143,7 +143,8 @@ public:
     virtual bool Empty() const { return FWidth == 0 || FHeight == 0; }
     void Delete() { SetSize(0, 0); }
     virtual void Resized();
-    // The size of another map; null gives 0 x 0, other objects raise.
+    // The size of another map or of a control; null gives 0 x 0, other
+    // objects raise.
     void SetSizeFrom(const TPersistent* Source);
     TNotifyEvent OnResize;
 
@@ -366,6 +367,11 @@ public:
     void LoadFromStream(TStream& Stream);
     void SaveToFile(StringView FileName, bool SaveTopDown = false) const;
     void LoadFromFile(StringView FileName);
+    // Pictures linked into a module. The platform layer keeps no module
+    // resources, so every name is missing: these raise EBitmapException
+    // "Resource <name> not found" and leave the bitmap as it was.
+    void LoadFromResourceID(HINSTANCE Instance, int ResID);
+    void LoadFromResourceName(HINSTANCE Instance, StringView ResName);
 
     // The per-pixel operator of the current combine mode.
     void (*BlendProc)(TColor32 F, TColor32& B) = nullptr;
