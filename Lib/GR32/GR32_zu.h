@@ -2,6 +2,10 @@
 // notification and locking, the size-carrying map, and TCustomBitmap32 with its
 // pixel access, fills, frames, lines, block and stretch transfers, the stored
 // "Data" block and BMP files. Pixel memory belongs to a backend (GR32_Backends_zu).
+// The implementation is split by concern: GR32_zu.cpp (the bitmap itself),
+// GR32_zuLines (fills, frames, one-pixel lines, the pen), GR32_zuAALines,
+// GR32_zuSubPixel (fixed and float positions, stipple), GR32_zuOrientation,
+// GR32_zuStreams, GR32_zuFormProperties and GR32_zuBitmap32.
 #pragma once
 
 #include "RtlException.h"
