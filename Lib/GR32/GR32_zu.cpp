@@ -6,6 +6,7 @@
 
 #include "GR32_zuRects.h"
 
+#include "FrmControl.h"
 #include "GR32_Backends_zu.h"
 #include "GR32_Blend_zu.h"
 #include "GR32_LowLevel_zu.h"
@@ -93,6 +94,8 @@ void TCustomMap::SetSizeFrom(const TPersistent* Source) {
         SetSize(0, 0);
     } else if (const auto* map = dynamic_cast<const TCustomMap*>(Source)) {
         SetSize(map->Width(), map->Height());
+    } else if (const auto* control = dynamic_cast<const TControl*>(Source)) {
+        SetSize(control->GetWidth(), control->GetHeight());
     } else {
         throw Exception(u"Can't set size from '" + Source->ClassName() + u"'");
     }

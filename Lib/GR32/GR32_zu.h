@@ -2,9 +2,14 @@
 // notification and locking, the size-carrying map, and TCustomBitmap32 with its
 // pixel access, fills, frames, lines, block and stretch transfers, the stored
 // "Data" block and BMP files. Pixel memory belongs to a backend (GR32_Backends_zu).
+// The implementation is split by concern: GR32_zu.cpp (the bitmap itself),
+// GR32_zuLines (fills, frames, one-pixel lines, the pen), GR32_zuAALines,
+// GR32_zuSubPixel (fixed and float positions, stipple), GR32_zuOrientation,
+// GR32_zuStreams, GR32_zuFormProperties and GR32_zuBitmap32.
 #pragma once
 
 #include "RtlException.h"
+#include "RtlFormStream.h"
 #include "RtlPersistent.h"
 #include "RtlStream.h"
 #include "RtlSync.h"
@@ -142,7 +147,8 @@ public:
     virtual bool Empty() const { return FWidth == 0 || FHeight == 0; }
     void Delete() { SetSize(0, 0); }
     virtual void Resized();
-    // The size of another map; null gives 0 x 0, other objects raise.
+    // The size of another map or of a control; null gives 0 x 0, other
+    // objects raise.
     void SetSizeFrom(const TPersistent* Source);
     TNotifyEvent OnResize;
 
@@ -239,7 +245,13 @@ public:
     void VertLineS(int X, int Y1, int Y2, TColor32 Value);
     void VertLineT(int X, int Y1, int Y2, TColor32 Value);
     void VertLineTS(int X, int Y1, int Y2, TColor32 Value);
-    // A blended 45-degree line; (X2, Y2) only when L is true.
+    // One-pixel lines between pixel centres (Bresenham, ties rounded up);
+    // (X2, Y2) only when L is true. Line and LineT stay inside the bitmap,
+    // LineS and LineTS inside the clip rectangle; the T forms blend with
+    // BlendProc.
+    void Line(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L = false);
+    void LineS(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L = false);
+    void LineT(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L = false);
     void LineTS(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L = false);
     // Anti-aliased, clipped and blended; (X2, Y2) only when L is true.
     void LineAS(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L = false);
@@ -248,6 +260,82 @@ public:
     // Closed). Nothing is drawn when any coordinate is not a finite value in
     // the fixed-point range.
     void PolylineFS(const TArrayOfFloatPoint& Points, TColor32 Value, bool Closed = false);
+
+    // Sub-pixel positions in 16.16 fixed point (X) or float (F). Setting
+    // spreads Value over the 2 x 2 pixels around the position with the
+    // combine mode's scaled operator; reading mixes those pixels bilinearly.
+    // The S forms clip (reads outside give OuterColor); the unclipped forms
+    // still never touch a pixel outside the bitmap. Float positions that are
+    // not finite or outside the fixed-point range set nothing and read
+    // OuterColor.
+    void SetPixelX(TFixed X, TFixed Y, TColor32 Value);
+    void SetPixelXS(TFixed X, TFixed Y, TColor32 Value);
+    void SetPixelF(float X, float Y, TColor32 Value);
+    void SetPixelFS(float X, float Y, TColor32 Value);
+    TColor32 GetPixelX(TFixed X, TFixed Y) const;
+    TColor32 GetPixelXS(TFixed X, TFixed Y) const;
+    TColor32 GetPixelF(float X, float Y) const;
+    TColor32 GetPixelFS(float X, float Y) const;
+
+    // Anti-aliased lines between sub-pixel end points: along the major axis
+    // each pixel column (or row) gets the two pixels nearest the exact line,
+    // weighted through the gamma table. (X2, Y2) only when L is true. The P
+    // forms take each step's colour from the stipple pattern.
+    void LineX(TFixed X1, TFixed Y1, TFixed X2, TFixed Y2, TColor32 Value, bool L = false);
+    void LineXS(TFixed X1, TFixed Y1, TFixed X2, TFixed Y2, TColor32 Value, bool L = false);
+    void LineF(float X1, float Y1, float X2, float Y2, TColor32 Value, bool L = false);
+    void LineFS(float X1, float Y1, float X2, float Y2, TColor32 Value, bool L = false);
+    void LineXSP(TFixed X1, TFixed Y1, TFixed X2, TFixed Y2, bool L = false);
+    void LineFSP(float X1, float Y1, float X2, float Y2, bool L = false);
+
+    // The pen: a current position and PenColor. LineTo forms draw from the
+    // position to the point, leaving the point itself for the next segment,
+    // and move the position there.
+    void MoveTo(int X, int Y);
+    void LineToS(int X, int Y);
+    void LineToTS(int X, int Y);
+    void LineToAS(int X, int Y);
+    void MoveToX(TFixed X, TFixed Y);
+    void LineToXS(TFixed X, TFixed Y);
+    void LineToXSP(TFixed X, TFixed Y);
+    // Non-finite or out-of-range float points leave the pen where it is.
+    void MoveToF(float X, float Y);
+    void LineToFS(float X, float Y);
+    void LineToFSP(float X, float Y);
+
+    // Stippling: a pattern of colours walked by a counter that advances by
+    // StippleStep per pixel step, mixing neighbouring entries at fractional
+    // positions. The counter always stays in [0, pattern length); a
+    // non-finite counter or step resets to 0 or 1.
+    void SetStipple(TArrayOfColor32 NewStipple);
+    const TArrayOfColor32& StipplePattern() const { return FStipplePattern; }
+    float StippleStep() const { return FStippleStep; }
+    void SetStippleStep(float Value);
+    float StippleCounter() const { return FStippleCounter; }
+    void SetStippleCounter(float Value);
+    void ResetStippleCounter() { FStippleCounter = 0; }
+    // The colour at the counter (transparent without a pattern), then the
+    // counter advances by one step.
+    TColor32 GetStippleColor();
+    void AdvanceStippleCounter(float LengthPixels);
+
+    // A raised (positive Contrast) or sunken (negative) bevel on the inside
+    // edge of the rectangle: white blended onto the top and left edges and
+    // black onto the bottom and right ones, with alpha |Contrast| * 255 / 100
+    // (Contrast is clamped to -100..100), clipped.
+    void RaiseRectTS(int X1, int Y1, int X2, int Y2, int Contrast);
+    void RaiseRectTS(const TRect& ARect, int Contrast);
+
+    // Moves the content by (Dx, Dy). With FillBack the uncovered pixels get
+    // FillColor; without it the content wraps round.
+    void Roll(int Dx, int Dy, bool FillBack, TColor32 FillColor);
+    // Mirror images and quarter turns (clockwise), in place or into Dst,
+    // which takes the turned size.
+    void FlipHorz(TCustomBitmap32* Dst = nullptr);
+    void FlipVert(TCustomBitmap32* Dst = nullptr);
+    void Rotate90(TCustomBitmap32* Dst = nullptr);
+    void Rotate180(TCustomBitmap32* Dst = nullptr);
+    void Rotate270(TCustomBitmap32* Dst = nullptr);
 
     // Change notification.
     using TNotifiablePersistent::Changed;
@@ -266,12 +354,28 @@ public:
     void LoadDataBlock(const std::uint8_t* Data, std::int64_t Length);
     void WriteData(TStream& Stream) const;
     void ReadData(TStream& Stream, std::int64_t Length);
+    // The same block as the binary value of a form stream.
+    void ReadData(TReader& Reader);
+    void WriteData(TWriter& Writer) const;
+    // The bitmap's part of an object in a form stream: the published
+    // properties that differ from their defaults, and "Data" when the bitmap
+    // is not empty and its pixels differ from Ancestor's. Loading applies the
+    // properties it knows and leaves the rest to the caller; a known one of
+    // the wrong kind or an unknown enumeration name raises EReadError.
+    void StoreFormProperties(TFormProperties& Properties,
+                             const TCustomBitmap32* Ancestor = nullptr) const;
+    void LoadFormProperties(const TFormProperties& Properties);
 
     // BMP files: 32 bits per pixel, uncompressed.
     void SaveToStream(TStream& Stream, bool SaveTopDown = false) const;
     void LoadFromStream(TStream& Stream);
     void SaveToFile(StringView FileName, bool SaveTopDown = false) const;
     void LoadFromFile(StringView FileName);
+    // Pictures linked into a module. The platform layer keeps no module
+    // resources, so every name is missing: these raise EBitmapException
+    // "Resource <name> not found" and leave the bitmap as it was.
+    void LoadFromResourceID(HINSTANCE Instance, int ResID);
+    void LoadFromResourceName(HINSTANCE Instance, StringView ResName);
 
     // The per-pixel operator of the current combine mode.
     void (*BlendProc)(TColor32 F, TColor32& B) = nullptr;
@@ -284,6 +388,15 @@ protected:
                static_cast<std::size_t>(X);
     }
     void ClipLine(int& X1, int& X2, int Lo, int Hi) const;
+    // The pixels of a one-pixel line inside `clip`, written or blended.
+    void RasterLine(int X1, int Y1, int X2, int Y2, TColor32 Value, bool L, const TRect& clip,
+                    bool blend);
+    // The anti-aliased sub-pixel line inside `clip`; `colour` gives each
+    // step's colour.
+    void SubPixelLine(TFixed X1, TFixed Y1, TFixed X2, TFixed Y2, bool L, const TRect& clip,
+                      const std::function<TColor32()>& colour);
+    void SpreadPixel(TFixed X, TFixed Y, TColor32 Value, const TRect& clip);
+    TColor32 SamplePixel(TFixed X, TFixed Y, const TRect& clip) const;
 
     TCustomBackend* FBackend = nullptr;
     PColor32Array FBits = nullptr;

@@ -3,6 +3,7 @@
 // the stream holds before any pixel memory is allocated.
 #include "GR32_zu.h"
 
+#include "RtlConvert.h"
 #include "RtlFileStream.h"
 
 #include <bit>
@@ -168,4 +169,12 @@ void TCustomBitmap32::SaveToFile(StringView FileName, bool SaveTopDown) const {
 void TCustomBitmap32::LoadFromFile(StringView FileName) {
     TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
     LoadFromStream(stream);
+}
+
+void TCustomBitmap32::LoadFromResourceID(HINSTANCE Instance, int ResID) {
+    LoadFromResourceName(Instance, IntToStr(ResID));
+}
+
+void TCustomBitmap32::LoadFromResourceName(HINSTANCE, StringView ResName) {
+    throw EBitmapException(u"Resource " + String(ResName) + u" not found");
 }

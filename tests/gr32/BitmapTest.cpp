@@ -1,5 +1,6 @@
 // Size, content, properties and notification of TCustomBitmap32.
 #include "BitmapTestSupport.h"
+#include "FrmControl.h"
 #include "GR32_Backends_zu.h"
 #include "GR32_Resamplers_zu.h"
 #include "Windows.h"
@@ -92,6 +93,11 @@ TEST(BitmapContent, SetSizeFromMapsNullAndRefusesOthers) {
     EXPECT_EQ(dst.Width(), 5);
     dst.SetSizeFrom(nullptr);
     EXPECT_EQ(dst.Width(), 0);
+    TControl control(nullptr);
+    control.SetBounds(1, 2, 7, 3);
+    dst.SetSizeFrom(&control);
+    EXPECT_EQ(dst.Width(), 7);
+    EXPECT_EQ(dst.Height(), 3);
     TNearestResampler other;
     try {
         dst.SetSizeFrom(&other);

@@ -164,4 +164,18 @@ TEST(BmpFile, RejectsOtherLayoutsBadSizesAndShortData) {
     EXPECT_THROW(load(shortHeader), EReadError);
 }
 
+// Without module resources every lookup fails, and the picture stays.
+TEST(Resources, MissingResourceRaisesAndKeepsThePicture) {
+    TCustomBitmap32 bmp;
+    bmp.SetSize(2, 2);
+    try {
+        bmp.LoadFromResourceName(nullptr, u"SKIN");
+        FAIL();
+    } catch (const EBitmapException& e) {
+        EXPECT_EQ(e.Message(), u"Resource SKIN not found");
+    }
+    EXPECT_THROW(bmp.LoadFromResourceID(nullptr, 101), EBitmapException);
+    EXPECT_EQ(bmp.Width(), 2);
+}
+
 } // namespace
