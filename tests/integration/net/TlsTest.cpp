@@ -1,0 +1,243 @@
+// TLS through the platform provider against real servers on loopback, with
+// certificates made for the run: versions, the last flight of TLS 1.3, the
+// certificate check with its ignore flags, and a real error after a failed
+// handshake.
+#include "PeerProcess.h"
+
+#include "clSocketUtils.h"
+#include "clTlsSocket.h"
+
+#include "RtlStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using testing_support::RunCommand;
+using testing_support::TempDir;
+
+namespace {
+
+// A CA, and server certificates issued by it or by themselves, made with the
+// openssl command for this run. The CA is the only trusted root meanwhile.
+class TestPki {
+public:
+    TestPki() {
+        Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+            " -keyout ca.key -out ca.pem -subj '/CN=Panel Test CA' -days 2"
+            " -addext basicConstraints=critical,CA:TRUE"
+            " -addext keyUsage=critical,keyCertSign,cRLSign");
+        Issue("good", "DNS:localhost,IP:127.0.0.1", "serverAuth");
+        Issue("wronghost", "DNS:other.example", "serverAuth");
+        Issue("clientonly", "DNS:localhost", "clientAuth");
+        Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+            " -keyout selfsigned.key -out selfsigned.pem -subj /CN=localhost -days 2"
+            " -addext subjectAltName=DNS:localhost");
+        const char* previous = std::getenv("SSL_CERT_FILE");
+        if (previous) FPrevious = previous;
+        FHadPrevious = previous != nullptr;
+        setenv("SSL_CERT_FILE", FDir.File("ca.pem").c_str(), 1);
+    }
+    ~TestPki() {
+        if (FHadPrevious)
+            setenv("SSL_CERT_FILE", FPrevious.c_str(), 1);
+        else
+            unsetenv("SSL_CERT_FILE");
+    }
+    std::string Cert(const std::string& name) const { return FDir.File(name + ".pem"); }
+    std::string Key(const std::string& name) const { return FDir.File(name + ".key"); }
+
+private:
+    void Run(const std::string& command) {
+        int status = 0;
+        RunCommand("cd '" + FDir.Path() + "' && " + command + " 2>&1", &status);
+        ASSERT_EQ(status, 0) << command;
+    }
+    void Issue(const std::string& name, const std::string& san, const std::string& usage) {
+        testing_support::WriteFileBytes(FDir.File(name + ".ext"),
+                                        "subjectAltName=" + san + "\nextendedKeyUsage=" + usage +
+                                            "\n");
+        Run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + name +
+            ".key -out " + name + ".csr -subj /CN=localhost");
+        Run("openssl x509 -req -in " + name +
+            ".csr -CA ca.pem -CAkey ca.key -CAcreateserial -out " + name +
+            ".pem -days 2 -extfile " + name + ".ext");
+    }
+
+    TempDir FDir;
+    std::string FPrevious;
+    bool FHadPrevious = false;
+};
+
+// openssl s_server answering an HTTP GET with its status page, which names
+// the protocol version of the session; no session tickets, so a TLS 1.3
+// client hears nothing from the server after its own last flight.
+class OpenSslServer {
+public:
+    OpenSslServer(const TestPki& pki, const std::string& certificate,
+                  std::vector<std::string> options)
+        : FPort(FreeLoopbackPort()) {
+        std::vector<std::string> argv = {"/usr/bin/openssl",
+                                         "s_server",
+                                         "-accept",
+                                         "127.0.0.1:" + std::to_string(FPort),
+                                         "-cert",
+                                         pki.Cert(certificate),
+                                         "-key",
+                                         pki.Key(certificate),
+                                         "-num_tickets",
+                                         "0",
+                                         "-www",
+                                         "-quiet"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        FProcess = std::make_unique<PeerProcess>(argv);
+        EXPECT_TRUE(FProcess->WaitForTcp(FPort)) << "s_server did not start";
+    }
+    int Port() const { return FPort; }
+
+private:
+    int FPort;
+    std::unique_ptr<PeerProcess> FProcess;
+};
+
+std::unique_ptr<TclTcpClientConnection> Client(TclTlsFlags flags,
+                                               TclCertificateVerifyFlags ignore = 0,
+                                               const String& target = u"localhost") {
+    auto stream = std::make_unique<TclTlsNetworkStream>();
+    stream->SetTargetName(target);
+    stream->SetTLSFlags(flags);
+    stream->SetCertificateFlags(ignore);
+    auto c = std::make_unique<TclTcpClientConnection>();
+    c->SetNetworkStream(std::move(stream));
+    c->SetTimeOut(5000);
+    return c;
+}
+
+std::string Get(TclTcpClientConnection& c, int port) {
+    c.Open(u"127.0.0.1", port);
+    c.WriteString(u"GET / HTTP/1.0\r\n\r\n");
+    c.FIsReadUntilClose = true;
+    TBytesStream data;
+    c.ReadData(&data);
+    const TBytes b = data.DataBytes();
+    return std::string(b.begin(), b.end());
+}
+
+constexpr TclTlsFlags kTls12 = TlsFlag(tfUseTLS12);
+constexpr TclTlsFlags kTls13 = TlsFlag(tfUseTLS13);
+
+} // namespace
+
+// Each version the flags allow is negotiated with a server that offers only
+// that one; the old versions need the lowest security level on both sides.
+// SSL 2.0 and 3.0 in the flags are ignored, not offered.
+TEST(Tls, NegotiatesEachVersionAndCarriesData) {
+    TestPki pki;
+    struct Case {
+        const char* ServerOption;
+        TclTlsFlags Flags;
+        const char* Protocol;
+    };
+    const Case cases[] = {
+        {"-tls1_3", kTls12 | kTls13, "TLSv1.3"},
+        {"-tls1_2", DefaultTlsFlags, "TLSv1.2"},
+        {"-tls1_2", TlsFlag(tfUseSSL2) | TlsFlag(tfUseSSL3) | kTls12, "TLSv1.2"},
+        {"-tls1_1", TlsFlag(tfUseTLS11) | kTls12, "TLSv1.1"},
+        {"-tls1", TlsFlag(tfUseTLS), "TLSv1"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.ServerOption);
+        OpenSslServer server(pki, "good", {k.ServerOption, "-cipher", "DEFAULT:@SECLEVEL=0"});
+        auto c = Client(k.Flags);
+        const std::string page = Get(*c, server.Port());
+        EXPECT_EQ(page.rfind("HTTP/1.0 200 ok", 0), 0u) << page.substr(0, 200);
+        EXPECT_NE(page.find(std::string("Protocol  : ") + k.Protocol + "\n"), std::string::npos);
+        auto* stream = static_cast<TclTlsNetworkStream*>(c->NetworkStream());
+        EXPECT_TRUE(stream->PeerVerified());
+    }
+}
+
+// The certificate check: each bad certificate is rejected with its code and
+// text before any data moves, and accepted when its error is ignored.
+TEST(Tls, BadCertificatesAreRejectedUnlessIgnored) {
+    TestPki pki;
+    struct Case {
+        const char* Certificate;
+        std::uint32_t Code;
+        TclCertificateVerifyFlags Ignore;
+        const char16_t* Text;
+    };
+    const Case cases[] = {
+        {"wronghost", 0x800B010F, cfIgnoreCommonNameInvalid,
+         u"The certificate's CN name does not match the passed value"},
+        {"selfsigned", 0x800B0109, cfIgnoreUnknownAuthority,
+         u"A certificate chain processed correctly, but terminated in a root certificate which "
+         u"is not trusted by the trust provider"},
+        {"clientonly", 0x800B0110, cfIgnoreWrongUsage,
+         u"The certificate is not valid for the requested usage"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Certificate);
+        OpenSslServer server(pki, k.Certificate, {"-tls1_2"});
+        auto rejected = Client(DefaultTlsFlags);
+        try {
+            rejected->Open(u"127.0.0.1", server.Port());
+            ADD_FAILURE() << "accepted";
+        } catch (const EclSocketError& e) {
+            EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), k.Code);
+            EXPECT_EQ(e.Message(), k.Text);
+        }
+        rejected.reset();
+        auto accepted = Client(DefaultTlsFlags, k.Ignore);
+        EXPECT_EQ(Get(*accepted, server.Port()).rfind("HTTP/1.0 200 ok", 0), 0u);
+    }
+}
+
+// An address as the target name is checked against the certificate's
+// address entry, and a handler may overrule the check either way.
+TEST(Tls, AddressTargetsAndTheVerifyHandler) {
+    TestPki pki;
+    OpenSslServer server(pki, "good", {"-tls1_3"});
+    auto byAddress = Client(kTls13, 0, u"127.0.0.1");
+    EXPECT_EQ(Get(*byAddress, server.Port()).rfind("HTTP/1.0 200 ok", 0), 0u);
+
+    auto refused = Client(kTls13);
+    String seenIssuer;
+    static_cast<TclTlsNetworkStream*>(refused->NetworkStream())->FOnVerifyPeer =
+        [&](TclTlsNetworkStream*, TclCertificate* certificate, const String&, std::int32_t,
+            bool& verified) {
+            seenIssuer = certificate->IssuedBy();
+            EXPECT_TRUE(verified);
+            verified = false;
+        };
+    EXPECT_THROW(refused->Open(u"127.0.0.1", server.Port()), EclSocketError);
+    EXPECT_EQ(seenIssuer, u"Panel Test CA");
+}
+
+// When the versions do not meet, the provider's own error comes out of Open,
+// whether the server sends the alert or the client does — not a time-out and
+// not a closed connection.
+TEST(Tls, FailedHandshakeRaisesTheProviderError) {
+    TestPki pki;
+    {
+        OpenSslServer server(pki, "good", {"-tls1_3"});
+        auto c = Client(DefaultTlsFlags);
+        try {
+            c->Open(u"127.0.0.1", server.Port());
+            ADD_FAILURE() << "handshake succeeded";
+        } catch (const EclSSPIError& e) {
+            EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x80090331u);
+        }
+    }
+    {
+        OpenSslServer server(pki, "good", {"-tls1_2"});
+        auto c = Client(kTls13);
+        try {
+            c->Open(u"127.0.0.1", server.Port());
+            ADD_FAILURE() << "handshake succeeded";
+        } catch (const EclSSPIError& e) {
+            EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x80090331u);
+        }
+    }
+}
