@@ -31,6 +31,12 @@ public:
         Issue("good", "DNS:localhost,IP:127.0.0.1", "serverAuth");
         Issue("wronghost", "DNS:other.example", "serverAuth");
         Issue("clientonly", "DNS:localhost", "clientAuth");
+        Issue("expired", "DNS:localhost", "serverAuth", "-days -1");
+        Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+            " -keyout otherca.key -out otherca.pem -subj '/CN=Other CA' -days 2"
+            " -addext basicConstraints=critical,CA:TRUE"
+            " -addext keyUsage=critical,keyCertSign,cRLSign");
+        Issue("fromotherca", "DNS:localhost", "serverAuth", "-days 2", "otherca");
         Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
             " -keyout selfsigned.key -out selfsigned.pem -subj /CN=localhost -days 2"
             " -addext subjectAltName=DNS:localhost");
@@ -54,15 +60,16 @@ private:
         RunCommand("cd '" + FDir.Path() + "' && " + command + " 2>&1", &status);
         ASSERT_EQ(status, 0) << command;
     }
-    void Issue(const std::string& name, const std::string& san, const std::string& usage) {
+    void Issue(const std::string& name, const std::string& san, const std::string& usage,
+               const std::string& validity = "-days 2", const std::string& ca = "ca") {
         testing_support::WriteFileBytes(FDir.File(name + ".ext"),
                                         "subjectAltName=" + san + "\nextendedKeyUsage=" + usage +
                                             "\n");
         Run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + name +
             ".key -out " + name + ".csr -subj /CN=localhost");
-        Run("openssl x509 -req -in " + name +
-            ".csr -CA ca.pem -CAkey ca.key -CAcreateserial -out " + name +
-            ".pem -days 2 -extfile " + name + ".ext");
+        Run("openssl x509 -req -in " + name + ".csr -CA " + ca + ".pem -CAkey " + ca +
+            ".key -CAcreateserial -out " + name + ".pem " + validity + " -extfile " + name +
+            ".ext");
     }
 
     TempDir FDir;
@@ -176,6 +183,12 @@ TEST(Tls, BadCertificatesAreRejectedUnlessIgnored) {
          u"is not trusted by the trust provider"},
         {"clientonly", 0x800B0110, cfIgnoreWrongUsage,
          u"The certificate is not valid for the requested usage"},
+        {"expired", 0x800B0101, cfIgnoreDateInvalid,
+         u"A required certificate is not within its validity period when verifying against the "
+         u"current system clock or the timestamp in the signed file"},
+        {"fromotherca", 0x800B0109, cfIgnoreUnknownAuthority,
+         u"A certificate chain processed correctly, but terminated in a root certificate which "
+         u"is not trusted by the trust provider"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Certificate);
@@ -213,6 +226,27 @@ TEST(Tls, AddressTargetsAndTheVerifyHandler) {
         };
     EXPECT_THROW(refused->Open(u"127.0.0.1", server.Port()), EclSocketError);
     EXPECT_EQ(seenIssuer, u"Panel Test CA");
+}
+
+// The server name goes out for host names only: this server shows its
+// good certificate to a client that names localhost, and one for another
+// host to a client that sends no name.
+TEST(Tls, ServerNameIsSentForHostNamesOnly) {
+    TestPki pki;
+    OpenSslServer server(pki, "wronghost",
+                         {"-tls1_3", "-servername", "localhost", "-cert2", pki.Cert("good"),
+                          "-key2", pki.Key("good")});
+    auto named = Client(kTls13);
+    EXPECT_EQ(Get(*named, server.Port()).rfind("HTTP/1.0 200 ok", 0), 0u);
+    for (const String& target : {String(u"127.0.0.1"), TclTlsNetworkStream().GetTargetName()}) {
+        auto unnamed = Client(kTls13, 0, target);
+        try {
+            unnamed->Open(u"127.0.0.1", server.Port());
+            ADD_FAILURE() << "the name went out";
+        } catch (const EclSocketError& e) {
+            EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x800B010Fu);
+        }
+    }
 }
 
 // When the versions do not meet, the provider's own error comes out of Open,
