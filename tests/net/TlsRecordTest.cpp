@@ -67,6 +67,8 @@ public:
         SSL_write(FSsl, text.data(), static_cast<int>(text.size()));
     }
     void CloseNotify() { SSL_shutdown(FSsl); }
+    void AskForKeyUpdate() { SSL_key_update(FSsl, SSL_KEY_UPDATE_REQUESTED); }
+    bool HeardCloseNotify() const { return SSL_get_shutdown(FSsl) & SSL_RECEIVED_SHUTDOWN; }
     std::string Output() {
         std::string bytes(BIO_ctrl_pending(FOut), '\0');
         if (!bytes.empty()) BIO_read(FOut, bytes.data(), static_cast<int>(bytes.size()));
@@ -129,6 +131,11 @@ public:
         TMemoryStream records;
         FSspi.Encrypt(&source, &records, static_cast<int>(text.size()));
         return Content(records);
+    }
+    std::string EndSession() {
+        TMemoryStream alert;
+        EXPECT_EQ(FSspi.EndSession(&alert), rcCompleteNeeded);
+        return Content(alert);
     }
     bool Established() const { return FEstablished; }
     bool Certified() const { return FSspi.Certified(); }
@@ -226,4 +233,28 @@ TEST_F(TlsRecordTest, EncryptsForTheServerAndRefusesAlteredRecords) {
         record[record.size() - 3] ^= 0x20;
         EXPECT_THROW(client.Deliver(record), EclSSPIError);
     }
+}
+
+// A key update the server asks for is answered ahead of the client's next
+// record (were the answer lost, the server could not read that record under
+// the client's new keys), and ending the session gives the close alert.
+TEST_F(TlsRecordTest, AnswersKeyUpdatesAndEndsWithACloseAlert) {
+    auto server = MakeServer(TLS1_3_VERSION);
+    Client client;
+    server->Receive(client.Start());
+    for (int flights = 0; !client.Established() && flights < 5; ++flights)
+        server->Receive(client.Deliver(server->Output()));
+    ASSERT_TRUE(client.Established());
+    server->AskForKeyUpdate();
+    server->Send("new keys");
+    client.Deliver(server->Output());
+    EXPECT_EQ(client.Plain(), "new keys");
+    server->Receive(client.Encrypt("answer"));
+    server->Send("again");
+    client.Deliver(server->Output());
+    EXPECT_EQ(server->Received(), "answer");
+    EXPECT_EQ(client.Plain(), "new keysagain");
+
+    server->Receive(client.EndSession());
+    EXPECT_TRUE(server->HeardCloseNotify());
 }
