@@ -111,6 +111,7 @@ public:
             const TclSspiReturnCode r = FSspi.GenContext(&FBuffer, &FCertificates, false);
             if (r == rcAuthContinueNeeded) {
                 toServer += Content(FBuffer);
+                FPendingError = FSspi.TakePendingError();
                 const std::vector<std::uint8_t> pending = FSspi.TakePendingInput();
                 SetContent(FBuffer, std::string(pending.begin(), pending.end()));
                 FEstablished = FSspi.HandshakeComplete();
@@ -138,6 +139,7 @@ public:
         return Content(alert);
     }
     bool Established() const { return FEstablished; }
+    SECURITY_STATUS PendingError() const { return FPendingError; }
     bool Certified() const { return FSspi.Certified(); }
     TclSspiReturnCode Result() const { return FResult; }
     std::string Plain() { return Content(FPlain); }
@@ -149,6 +151,7 @@ private:
     TMemoryStream FPlain;
     bool FEstablished = false;
     TclSspiReturnCode FResult = rcOK;
+    SECURITY_STATUS FPendingError = SEC_E_OK;
 };
 
 class TlsRecordTest : public ::testing::Test {
@@ -257,4 +260,19 @@ TEST_F(TlsRecordTest, AnswersKeyUpdatesAndEndsWithACloseAlert) {
 
     server->Receive(client.EndSession());
     EXPECT_TRUE(server->HeardCloseNotify());
+}
+
+// A server flight altered on the way makes the client answer with an alert,
+// and the failure is kept to be raised once that alert is sent, not lost.
+TEST_F(TlsRecordTest, AnAlteredFlightIsAnsweredWithAnAlertAndAFailure) {
+    auto server = MakeServer(TLS1_3_VERSION);
+    Client client;
+    server->Receive(client.Start());
+    std::string flight = server->Output();
+    flight[flight.size() - 10] ^= 0x01;
+    const std::string answer = client.Deliver(flight);
+    ASSERT_FALSE(answer.empty());
+    EXPECT_EQ(answer[0], '\x15'); // an alert record
+    EXPECT_LT(client.PendingError(), 0);
+    EXPECT_FALSE(client.Established());
 }
