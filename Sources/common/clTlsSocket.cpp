@@ -120,6 +120,16 @@ void TclTlsNetworkStream::HandshakeStep(TStream* ADestination) {
 void TclTlsNetworkStream::SendToken(TStream* ADestination) {
     FWriteSize = 0;
     FWriteData.Clear();
+    if (const SECURITY_STATUS failure = FSSPI->TakePendingError()) {
+        // The token is the alert of a failed handshake. It goes out as far as
+        // the socket takes it, and the failure itself is what the caller sees.
+        try {
+            Flush(nullptr, 0);
+        } catch (const EclSocketError&) {
+        }
+        FWriteData.Clear();
+        RaiseSspiError(failure);
+    }
     const bool sent = Flush(nullptr, 0);
     FSSPIResult = rcAuthDataNeeded;
     if (!sent) {
@@ -132,7 +142,6 @@ void TclTlsNetworkStream::SendToken(TStream* ADestination) {
 
 void TclTlsNetworkStream::TokenSent(TStream* ADestination) {
     FTokenPending = false;
-    if (const SECURITY_STATUS error = FSSPI->TakePendingError()) RaiseSspiError(error);
     const std::vector<std::uint8_t> pending = FSSPI->TakePendingInput();
     FSSPIBuffer.Clear();
     if (!pending.empty())

@@ -73,8 +73,8 @@ private:
     // After a handshake step that produced no token to send.
     void FinishStep(TStream* ADestination);
     void SendToken(TStream* ADestination);
-    // The token is out: raise a failure whose alert it was, or go on with
-    // what the server sent after the messages that produced it.
+    // The token is out: go on with what the server sent after the messages
+    // that produced it.
     void TokenSent(TStream* ADestination);
     void VerifyPeer();
     void ProcessReceived(TStream* ARaw, TStream* ADestination);

@@ -2,6 +2,7 @@
 // certificates made for the run: versions, the last flight of TLS 1.3, the
 // certificate check with its ignore flags, and a real error after a failed
 // handshake.
+#include "FaultServer.h"
 #include "PeerProcess.h"
 
 #include "clSocketUtils.h"
@@ -273,5 +274,21 @@ TEST(Tls, FailedHandshakeRaisesTheProviderError) {
         } catch (const EclSSPIError& e) {
             EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x80090331u);
         }
+    }
+}
+
+// A server answer the client cannot parse is refused with an alert from the
+// client; the provider's error is raised even though the server closes
+// without a word.
+TEST(Tls, AMalformedServerAnswerRaisesTheProviderError) {
+    FaultServer server({FaultServer::Send(std::string("\x16\x03\x03\x00\x04\x02\x00\x00\x00", 9)),
+                        FaultServer::Stall(200)});
+    auto c = Client(DefaultTlsFlags);
+    try {
+        c->Open(u"127.0.0.1", server.Port());
+        ADD_FAILURE() << "handshake succeeded";
+    } catch (const EclSSPIError& e) {
+        EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x80090308u);
+        EXPECT_EQ(e.Message(), u"The token supplied to the function is invalid");
     }
 }
