@@ -174,10 +174,10 @@ public:
         if (!bits) bits = SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT;
         if (!ApplyVersions(c->Ctx, bits, cred.dwFlags & SCH_USE_STRONG_CRYPTO))
             return SEC_E_ALGORITHM_MISMATCH;
-        // Every conversation is new; a server whose renegotiation is insecure
-        // is refused; the caller checks the certificate itself.
+        // Every conversation is new; a server without secure renegotiation is
+        // refused; the caller checks the certificate itself.
         SSL_CTX_set_session_cache_mode(c->Ctx, SSL_SESS_CACHE_OFF);
-        SSL_CTX_set_options(c->Ctx, SSL_OP_NO_TICKET | SSL_OP_NO_RENEGOTIATION);
+        SSL_CTX_set_options(c->Ctx, SSL_OP_NO_TICKET);
         SSL_CTX_clear_options(c->Ctx, SSL_OP_LEGACY_SERVER_CONNECT);
         SSL_CTX_set_verify(c->Ctx, SSL_VERIFY_NONE, nullptr);
         phCredential->dwLower = reinterpret_cast<std::uintptr_t>(c.release());
@@ -236,7 +236,8 @@ public:
             if (BIO_ctrl_pending(ctx->Out) > 0) break;
         }
         rest = SecBuffer{};
-        if (used == 0 && !ctx->Established) {
+        // A renegotiation starts with the hello the record reader wrote.
+        if (used == 0 && !ctx->Established && BIO_ctrl_pending(ctx->Out) == 0) {
             rest = SecBuffer{MissingBytes(data, size), SECBUFFER_MISSING, nullptr};
             return SEC_E_INCOMPLETE_MESSAGE;
         }
@@ -349,6 +350,12 @@ public:
             break;
         }
         if (SecFailed(status)) return status;
+        if (status == SEC_E_OK && SSL_in_init(ctx->Ssl)) {
+            // The server asked for a new handshake; the client's hello waits
+            // in the output for the next InitializeSecurityContext.
+            ctx->Established = false;
+            status = SEC_I_RENEGOTIATE;
+        }
         b[0] = SecBuffer{kRecordHeader, SECBUFFER_STREAM_HEADER, data};
         b[1] = SecBuffer{plain, SECBUFFER_DATA, data + kRecordHeader};
         b[2] = SecBuffer{record - kRecordHeader - plain, SECBUFFER_STREAM_TRAILER,

@@ -191,8 +191,13 @@ TclSspiReturnCode TclTlsSspi::Decrypt(TStream* ASource, TStream* ADestination,
             break;
         }
         if (code == rcReAuthNeeded) {
-            // The rest belongs to the new handshake.
+            // The rest belongs to the new handshake, and the certificate the
+            // server shows there is checked again.
             result = rcReAuthNeeded;
+            FHandshakeComplete = false;
+            FCertified = false;
+            FRenegotiating = true;
+            FStreamSizesKnown = false;
             break;
         }
     }
@@ -236,7 +241,8 @@ TclSspiReturnCode TclTlsClientSspi::ContinueHandshake(TStream* ABuffer) {
     const std::string target = StringToUtf8(FTargetName);
     for (;;) {
         std::vector<std::uint8_t> input = BytesLeft(ABuffer);
-        if (input.empty()) return rcAuthMoreDataNeeded;
+        if (input.empty() && !FRenegotiating) return rcAuthMoreDataNeeded;
+        FRenegotiating = false;
         SecBuffer in[2] = {
             {static_cast<std::uint32_t>(input.size()), SECBUFFER_TOKEN, input.data()}, {}};
         SecBuffer out[2] = {{0, SECBUFFER_TOKEN, nullptr}, {}};

@@ -95,6 +95,9 @@ protected:
     bool FHandshakeComplete = false;
     std::vector<std::uint8_t> FPendingInput;
     SECURITY_STATUS FPendingError = SEC_E_OK;
+    // The server asked for a new handshake: its first step has a token to
+    // send before any server bytes.
+    bool FRenegotiating = false;
 };
 
 class TclTlsClientSspi : public TclTlsSspi {

@@ -67,6 +67,10 @@ public:
         SSL_write(FSsl, text.data(), static_cast<int>(text.size()));
     }
     void CloseNotify() { SSL_shutdown(FSsl); }
+    void Renegotiate() {
+        SSL_renegotiate(FSsl);
+        SSL_do_handshake(FSsl);
+    }
     void AskForKeyUpdate() { SSL_key_update(FSsl, SSL_KEY_UPDATE_REQUESTED); }
     bool HeardCloseNotify() const { return SSL_get_shutdown(FSsl) & SSL_RECEIVED_SHUTDOWN; }
     std::string Output() {
@@ -107,24 +111,28 @@ public:
         FBuffer.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
         FBuffer.SetPosition(position);
         std::string toServer;
-        while (!FEstablished) {
-            const TclSspiReturnCode r = FSspi.GenContext(&FBuffer, &FCertificates, false);
-            if (r == rcAuthContinueNeeded) {
-                toServer += Content(FBuffer);
-                FPendingError = FSspi.TakePendingError();
-                const std::vector<std::uint8_t> pending = FSspi.TakePendingInput();
-                SetContent(FBuffer, std::string(pending.begin(), pending.end()));
-                FEstablished = FSspi.HandshakeComplete();
-                if (!FEstablished && pending.empty()) return toServer;
-            } else if (r == rcAuthMoreDataNeeded) {
-                return toServer;
-            } else {
-                FEstablished = true;
+        for (;;) {
+            while (!FEstablished) {
+                const TclSspiReturnCode r = FSspi.GenContext(&FBuffer, &FCertificates, false);
+                if (r == rcAuthContinueNeeded) {
+                    toServer += Content(FBuffer);
+                    FPendingError = FSspi.TakePendingError();
+                    const std::vector<std::uint8_t> pending = FSspi.TakePendingInput();
+                    SetContent(FBuffer, std::string(pending.begin(), pending.end()));
+                    FEstablished = FSspi.HandshakeComplete();
+                    if (!FEstablished && pending.empty()) return toServer;
+                } else if (r == rcAuthMoreDataNeeded) {
+                    return toServer;
+                } else {
+                    FEstablished = true;
+                }
             }
-        }
-        if (FBuffer.GetPosition() < FBuffer.GetSize())
+            if (FBuffer.GetPosition() >= FBuffer.GetSize()) return toServer;
             FResult = FSspi.Decrypt(&FBuffer, &FPlain, &FBuffer);
-        return toServer;
+            if (FResult != rcReAuthNeeded) return toServer;
+            FEstablished = false;
+            ++FRenegotiations;
+        }
     }
     std::string Encrypt(const std::string& text) {
         TMemoryStream source;
@@ -139,6 +147,7 @@ public:
         return Content(alert);
     }
     bool Established() const { return FEstablished; }
+    int Renegotiations() const { return FRenegotiations; }
     SECURITY_STATUS PendingError() const { return FPendingError; }
     bool Certified() const { return FSspi.Certified(); }
     TclSspiReturnCode Result() const { return FResult; }
@@ -152,6 +161,7 @@ private:
     bool FEstablished = false;
     TclSspiReturnCode FResult = rcOK;
     SECURITY_STATUS FPendingError = SEC_E_OK;
+    int FRenegotiations = 0;
 };
 
 class TlsRecordTest : public ::testing::Test {
@@ -275,4 +285,28 @@ TEST_F(TlsRecordTest, AnAlteredFlightIsAnsweredWithAnAlertAndAFailure) {
     EXPECT_EQ(answer[0], '\x15'); // an alert record
     EXPECT_LT(client.PendingError(), 0);
     EXPECT_FALSE(client.Established());
+}
+
+// A TLS 1.2 server that asks for a new handshake gets one: the client's
+// hello goes out, the certificate is checked again, and data flows on.
+TEST_F(TlsRecordTest, RenegotiatesWhenTheServerAsks) {
+    auto server = MakeServer(TLS1_2_VERSION);
+    Client client;
+    server->Receive(client.Start());
+    for (int flights = 0; !client.Established() && flights < 5; ++flights)
+        server->Receive(client.Deliver(server->Output()));
+    ASSERT_TRUE(client.Established());
+    server->Send("before");
+    server->Renegotiate();
+    server->Receive(client.Deliver(server->Output()));
+    EXPECT_EQ(client.Renegotiations(), 1);
+    for (int flights = 0; !client.Established() && flights < 5; ++flights)
+        server->Receive(client.Deliver(server->Output()));
+    ASSERT_TRUE(client.Established());
+    EXPECT_TRUE(client.Certified());
+    server->Send("after");
+    client.Deliver(server->Output());
+    EXPECT_EQ(client.Plain(), "beforeafter");
+    server->Receive(client.Encrypt("answer"));
+    EXPECT_EQ(server->Received(), "answer");
 }
