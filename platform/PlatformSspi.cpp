@@ -304,7 +304,7 @@ public:
             return SEC_E_INTERNAL_ERROR;
         const std::vector<std::uint8_t> record = TakeOutput(ctx->Out);
         if (record.size() > room) return SEC_E_BUFFER_TOO_SMALL;
-        std::memcpy(b[0].pvBuffer, record.data(), record.size());
+        if (!record.empty()) std::memcpy(b[0].pvBuffer, record.data(), record.size());
         const auto total = static_cast<std::uint32_t>(record.size());
         b[0].cbBuffer = std::min(total, kRecordHeader);
         b[1].cbBuffer = std::min(b[1].cbBuffer, total - b[0].cbBuffer);

@@ -202,7 +202,10 @@ TclSspiReturnCode TclTlsSspi::Decrypt(TStream* ASource, TStream* ADestination,
         }
     }
     if (used >= size && result != rcClosingNeeded && result != rcReAuthNeeded) result = rcOK;
-    ReplaceContent(AExtraBuffer, bytes.data() + used, static_cast<std::int64_t>(size - used));
+    if (used < size)
+        ReplaceContent(AExtraBuffer, bytes.data() + used, static_cast<std::int64_t>(size - used));
+    else
+        ReplaceContent(AExtraBuffer, nullptr, 0);
     return result;
 }
 
