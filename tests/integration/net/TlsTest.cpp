@@ -109,6 +109,34 @@ private:
     std::unique_ptr<PeerProcess> FProcess;
 };
 
+// nginx with TLS on loopback, offering one protocol version and naming the
+// version of each session in its answer.
+class Nginx {
+public:
+    Nginx(const TestPki& pki, const std::string& protocol) : FPort(FreeLoopbackPort()) {
+        const std::string conf = FDir.File("nginx.conf");
+        std::string text = "daemon off;\nmaster_process off;\npid " + FDir.File("nginx.pid") +
+                           ";\nerror_log " + FDir.File("error.log") +
+                           ";\nevents { worker_connections 16; }\nhttp {\n access_log off;\n";
+        for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+            text += std::string(" ") + temp + "_temp_path " + FDir.File(temp) + ";\n";
+        text += " server {\n  listen 127.0.0.1:" + std::to_string(FPort) +
+                " ssl;\n  ssl_certificate " + pki.Cert("good") + ";\n  ssl_certificate_key " +
+                pki.Key("good") + ";\n  ssl_protocols " + protocol +
+                ";\n  location / { return 200 \"served $ssl_protocol\\n\"; }\n }\n}\n";
+        testing_support::WriteFileBytes(conf, text);
+        FProcess = std::make_unique<PeerProcess>(std::vector<std::string>{
+            "/usr/sbin/nginx", "-p", FDir.Path(), "-e", FDir.File("error.log"), "-c", conf});
+        EXPECT_TRUE(FProcess->WaitForTcp(FPort)) << "nginx did not start";
+    }
+    int Port() const { return FPort; }
+
+private:
+    TempDir FDir;
+    int FPort;
+    std::unique_ptr<PeerProcess> FProcess;
+};
+
 std::unique_ptr<TclTcpClientConnection> Client(TclTlsFlags flags,
                                                TclCertificateVerifyFlags ignore = 0,
                                                const String& target = u"localhost") {
@@ -163,6 +191,20 @@ TEST(Tls, NegotiatesEachVersionAndCarriesData) {
         EXPECT_NE(page.find(std::string("Protocol  : ") + k.Protocol + "\n"), std::string::npos);
         auto* stream = static_cast<TclTlsNetworkStream*>(c->NetworkStream());
         EXPECT_TRUE(stream->PeerVerified());
+    }
+}
+
+// nginx answers with a length and closes after its close alert.
+TEST(Tls, NginxServesBothVersions) {
+    TestPki pki;
+    for (const char* protocol : {"TLSv1.2", "TLSv1.3"}) {
+        SCOPED_TRACE(protocol);
+        Nginx server(pki, protocol);
+        auto c = Client(kTls12 | kTls13);
+        const std::string answer = Get(*c, server.Port());
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+        EXPECT_NE(answer.find(std::string("\r\n\r\nserved ") + protocol + "\n"), std::string::npos)
+            << answer;
     }
 }
 
