@@ -155,8 +155,14 @@ TclSspiReturnCode TclTlsSspi::Encrypt(TStream* ASource, TStream* ADestination, i
 
 TclSspiReturnCode TclTlsSspi::Decrypt(TStream* ASource, TStream* ADestination,
                                       TStream* AExtraBuffer) {
-    std::vector<std::uint8_t> bytes = BytesLeft(ASource);
-    const std::size_t size = bytes.size();
+    // One buffer for every call: records are decrypted in place in it.
+    std::vector<std::uint8_t>& bytes = FRecords;
+    const std::int64_t start = ASource->GetPosition();
+    const std::size_t size =
+        static_cast<std::size_t>(std::max<std::int64_t>(ASource->GetSize() - start, 0));
+    if (bytes.size() < size) bytes.resize(size);
+    if (size) ASource->ReadBuffer(bytes.data(), static_cast<std::int64_t>(size));
+    ASource->SetPosition(start);
     std::size_t used = 0;
     bool produced = false;
     TclSspiReturnCode result = rcOK;

@@ -94,6 +94,7 @@ protected:
     bool FCertified = false;
     bool FHandshakeComplete = false;
     std::vector<std::uint8_t> FPendingInput;
+    std::vector<std::uint8_t> FRecords;
     SECURITY_STATUS FPendingError = SEC_E_OK;
     // The server asked for a new handshake: its first step has a token to
     // send before any server bytes.

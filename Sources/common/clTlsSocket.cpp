@@ -13,6 +13,13 @@ void Append(TStream* ADestination, TCustomMemoryStream& ASource) {
     ADestination->WriteBuffer(ASource.Memory(), ASource.GetSize());
 }
 
+// Empties a buffer but keeps its memory: the buffers are refilled with every
+// read and write, and fresh memory each time costs more than the copying.
+void Empty(TMemoryStream& AStream) {
+    AStream.SetSize(0);
+    AStream.SetPosition(0);
+}
+
 } // namespace
 
 TclTlsNetworkStream::TclTlsNetworkStream() {
@@ -119,7 +126,7 @@ void TclTlsNetworkStream::HandshakeStep(TStream* ADestination) {
 
 void TclTlsNetworkStream::SendToken(TStream* ADestination) {
     FWriteSize = 0;
-    FWriteData.Clear();
+    Empty(FWriteData);
     if (const SECURITY_STATUS failure = FSSPI->TakePendingError()) {
         // The token is the alert of a failed handshake. It goes out as far as
         // the socket takes it, and the failure itself is what the caller sees.
@@ -127,7 +134,7 @@ void TclTlsNetworkStream::SendToken(TStream* ADestination) {
             Flush(nullptr, 0);
         } catch (const EclSocketError&) {
         }
-        FWriteData.Clear();
+        Empty(FWriteData);
         RaiseSspiError(failure);
     }
     const bool sent = Flush(nullptr, 0);
@@ -143,7 +150,7 @@ void TclTlsNetworkStream::SendToken(TStream* ADestination) {
 void TclTlsNetworkStream::TokenSent(TStream* ADestination) {
     FTokenPending = false;
     const std::vector<std::uint8_t> pending = FSSPI->TakePendingInput();
-    FSSPIBuffer.Clear();
+    Empty(FSSPIBuffer);
     if (!pending.empty())
         FSSPIBuffer.WriteBuffer(pending.data(), static_cast<std::int64_t>(pending.size()));
     FSSPIBuffer.SetPosition(0);
@@ -164,7 +171,7 @@ void TclTlsNetworkStream::FinishStep(TStream* ADestination) {
     }
     if (FSSPIResult != rcOK && FSSPIResult != rcAuthMoreDataNeeded &&
         FSSPIResult != rcMoreDataNeeded)
-        FSSPIBuffer.Clear();
+        Empty(FSSPIBuffer);
     if ((FSSPIResult == rcOK || FSSPIResult == rcClosingNeeded) && FConnection)
         FConnection->DoReady();
 }
@@ -181,7 +188,7 @@ bool TclTlsNetworkStream::Flush(TStream* ASource, int ASize) {
     if (FWriteData.GetSize() == 0) {
         if (FSSPIResult == rcAuthContinueNeeded || FSSPIResult == rcCompleteNeeded) {
             Append(&FWriteData, FSSPIBuffer);
-            FSSPIBuffer.Clear();
+            Empty(FSSPIBuffer);
         } else if (ASource && ASize > 0) {
             FSSPI->Encrypt(ASource, &FWriteData, ASize);
         }
@@ -189,14 +196,14 @@ bool TclTlsNetworkStream::Flush(TStream* ASource, int ASize) {
     }
     WriteSocket(&FWriteData);
     if (FWriteData.GetPosition() < FWriteData.GetSize()) return false;
-    FWriteData.Clear();
+    Empty(FWriteData);
     return true;
 }
 
 void TclTlsNetworkStream::ProcessReceived(TStream* ARaw, TStream* ADestination) {
     ARaw->SetPosition(0);
     if (FSSPIResult == rcOK || FSSPIResult == rcAuthDataNeeded) {
-        FSSPIBuffer.Clear();
+        Empty(FSSPIBuffer);
         FSSPIBuffer.CopyFrom(*ARaw, 0);
         FSSPIBuffer.SetPosition(0);
     } else {
@@ -235,11 +242,11 @@ bool TclTlsNetworkStream::Read(TStream* AData) {
     const std::int64_t before = AData ? AData->GetPosition() : 0;
     if (AData && FReadData.GetSize() > 0) {
         Append(AData, FReadData);
-        FReadData.Clear();
+        Empty(FReadData);
     } else {
-        TMemoryStream raw;
-        ReadSocket(&raw);
-        if (raw.GetSize() > 0) ProcessReceived(&raw, destination);
+        Empty(FRawData);
+        ReadSocket(&FRawData);
+        if (FRawData.GetSize() > 0) ProcessReceived(&FRawData, destination);
     }
     FHasReadData = FReadData.GetSize() > 0;
     if (FSSPIResult == rcReAuthNeeded)
@@ -321,8 +328,8 @@ void TclTlsNetworkStream::UpdateProgress(std::int64_t ABytesProceed) {
 void TclTlsNetworkStream::Close(bool ANotifyPeer) {
     ClearNextAction();
     FSSPIResult = rcOK;
-    FSSPIBuffer.Clear();
-    FWriteData.Clear();
+    Empty(FSSPIBuffer);
+    Empty(FWriteData);
     FTokenPending = false;
     try {
         const TCriticalSectionGuard guard(FSSPIAccess);

@@ -86,6 +86,8 @@ private:
     TMemoryStream FReadData;
     TMemoryStream FWriteData;
     TMemoryStream FSSPIBuffer;
+    // What one read took from the socket.
+    TMemoryStream FRawData;
     std::unique_ptr<TclTlsSspi> FSSPI;
     TclSspiReturnCode FSSPIResult = rcOK;
     int FPacketSize = 0;
