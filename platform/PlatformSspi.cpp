@@ -393,7 +393,12 @@ private:
         }
         SSL_set_bio(ctx->Ssl, ctx->In, ctx->Out);
         SSL_set_connect_state(ctx->Ssl);
-        if (IsHostName(target)) SSL_set_tlsext_host_name(ctx->Ssl, target);
+        if (IsHostName(target)) {
+            // The server name never carries the root's trailing dot.
+            std::string name(target);
+            if (name.back() == '.') name.pop_back();
+            SSL_set_tlsext_host_name(ctx->Ssl, name.c_str());
+        }
         const int r = SSL_do_handshake(ctx->Ssl);
         if (r != 1 && SSL_get_error(ctx->Ssl, r) != SSL_ERROR_WANT_READ) return HandshakeFailure();
         TContext* raw = ctx.release();
