@@ -1,0 +1,171 @@
+#include "PlatformCertInternal.h"
+
+#include <openssl/asn1.h>
+#include <openssl/bn.h>
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
+
+#include <atomic>
+#include <memory>
+
+struct CERT_CONTEXT {
+    std::atomic<int> References{1};
+    X509* Leaf = nullptr;
+    STACK_OF(X509) * Chain = nullptr; // what the peer sent after its own certificate
+};
+
+namespace {
+
+struct StoreDeleter {
+    void operator()(X509_STORE* s) const { X509_STORE_free(s); }
+};
+struct StoreCtxDeleter {
+    void operator()(X509_STORE_CTX* c) const { X509_STORE_CTX_free(c); }
+};
+
+// The policy error of one verification failure, and the flag that ignores it
+// (0: none can).
+struct PolicyError {
+    std::uint32_t Code;
+    std::uint32_t IgnoreFlag;
+};
+
+PolicyError MapVerifyError(int error) {
+    switch (error) {
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+    case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
+    case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
+        return {CERT_E_EXPIRED, SECURITY_FLAG_IGNORE_CERT_DATE_INVALID};
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_CERT_UNTRUSTED:
+        return {CERT_E_UNTRUSTEDROOT, SECURITY_FLAG_IGNORE_UNKNOWN_CA};
+    case X509_V_ERR_INVALID_PURPOSE:
+        return {CERT_E_WRONG_USAGE, SECURITY_FLAG_IGNORE_WRONG_USAGE};
+    case X509_V_ERR_CERT_REVOKED:
+        return {CERT_E_REVOKED, SECURITY_FLAG_IGNORE_REVOCATION};
+    case X509_V_ERR_CERT_SIGNATURE_FAILURE:
+        return {TRUST_E_CERT_SIGNATURE, 0};
+    default:
+        return {CERT_E_CHAINING, 0};
+    }
+}
+
+struct VerifyState {
+    std::uint32_t Checks = 0;
+    std::uint32_t Error = 0;
+};
+
+int VerifyStateIndex() {
+    static const int index = X509_STORE_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// Ignored failures let the chain building go on; the first one that is not
+// ignored ends it and is the result.
+int VerifyCallback(int ok, X509_STORE_CTX* ctx) {
+    if (ok) return 1;
+    auto* state = static_cast<VerifyState*>(X509_STORE_CTX_get_ex_data(ctx, VerifyStateIndex()));
+    const PolicyError e = MapVerifyError(X509_STORE_CTX_get_error(ctx));
+    if (e.IgnoreFlag && (state->Checks & e.IgnoreFlag)) return 1;
+    if (!state->Error) state->Error = e.Code;
+    return 0;
+}
+
+std::string NameText(const X509_NAME* name) {
+    if (!name) return {};
+    int index = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
+    if (index < 0 && X509_NAME_entry_count(name) > 0) index = 0;
+    if (index < 0) return {};
+    const ASN1_STRING* data = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index));
+    unsigned char* utf8 = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&utf8, data);
+    if (length < 0) return {};
+    std::string text(reinterpret_cast<char*>(utf8), static_cast<std::size_t>(length));
+    OPENSSL_free(utf8);
+    return text;
+}
+
+bool IsIpAddress(const std::string& name) {
+    ASN1_OCTET_STRING* ip = a2i_IPADDRESS(name.c_str());
+    if (!ip) return false;
+    ASN1_OCTET_STRING_free(ip);
+    return true;
+}
+
+} // namespace
+
+PCCERT_CONTEXT CertCreateFromPeer(X509* leaf, STACK_OF(X509) * chain) {
+    if (!leaf) return nullptr;
+    auto* c = new CERT_CONTEXT;
+    X509_up_ref(leaf);
+    c->Leaf = leaf;
+    c->Chain = chain ? X509_chain_up_ref(chain) : sk_X509_new_null();
+    return c;
+}
+
+PCCERT_CONTEXT CertDuplicateCertificateContext(PCCERT_CONTEXT pCertContext) {
+    if (pCertContext) ++const_cast<CERT_CONTEXT*>(pCertContext)->References;
+    return pCertContext;
+}
+
+bool CertFreeCertificateContext(PCCERT_CONTEXT pCertContext) {
+    if (!pCertContext) return true;
+    auto* c = const_cast<CERT_CONTEXT*>(pCertContext);
+    if (--c->References > 0) return true;
+    X509_free(c->Leaf);
+    sk_X509_pop_free(c->Chain, X509_free);
+    delete c;
+    return true;
+}
+
+std::string CertSimpleName(PCCERT_CONTEXT pCertContext, bool issuer) {
+    if (!pCertContext) return {};
+    return NameText(issuer ? X509_get_issuer_name(pCertContext->Leaf)
+                           : X509_get_subject_name(pCertContext->Leaf));
+}
+
+std::string CertSerialNumber(PCCERT_CONTEXT pCertContext) {
+    if (!pCertContext) return {};
+    BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(pCertContext->Leaf), nullptr);
+    if (!bn) return {};
+    char* hex = BN_bn2hex(bn);
+    std::string text = hex ? hex : "";
+    OPENSSL_free(hex);
+    BN_free(bn);
+    return text;
+}
+
+bool CertVerifySslServerPolicy(PCCERT_CONTEXT pCertContext, const std::string& serverName,
+                               std::uint32_t fdwChecks, std::uint32_t* pdwError) {
+    if (!pCertContext || !pdwError) return false;
+    *pdwError = 0;
+    ERR_clear_error();
+    std::unique_ptr<X509_STORE, StoreDeleter> store(X509_STORE_new());
+    std::unique_ptr<X509_STORE_CTX, StoreCtxDeleter> ctx(X509_STORE_CTX_new());
+    if (!store || !ctx || X509_STORE_set_default_paths(store.get()) != 1) return false;
+    if (X509_STORE_CTX_init(ctx.get(), store.get(), pCertContext->Leaf, pCertContext->Chain) != 1)
+        return false;
+    X509_STORE_CTX_set_purpose(ctx.get(), X509_PURPOSE_SSL_SERVER);
+    VerifyState state;
+    state.Checks = fdwChecks;
+    X509_STORE_CTX_set_ex_data(ctx.get(), VerifyStateIndex(), &state);
+    X509_STORE_CTX_set_verify_cb(ctx.get(), VerifyCallback);
+    const int verified = X509_verify_cert(ctx.get());
+    if (verified != 1) {
+        *pdwError = state.Error ? state.Error : CERT_E_CHAINING;
+        return true;
+    }
+    if (!(fdwChecks & SECURITY_FLAG_IGNORE_CERT_CN_INVALID)) {
+        const int match = IsIpAddress(serverName)
+                              ? X509_check_ip_asc(pCertContext->Leaf, serverName.c_str(), 0)
+                              : X509_check_host(pCertContext->Leaf, serverName.data(),
+                                                serverName.size(), 0, nullptr);
+        if (match != 1) *pdwError = CERT_E_CN_NO_MATCH;
+    }
+    return true;
+}

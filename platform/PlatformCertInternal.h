@@ -1,0 +1,10 @@
+// The certificate context as the provider makes it from a TLS session.
+#pragma once
+
+#include "PlatformCert.h"
+
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+// Takes references of its own to the certificate and to the chain's members.
+PCCERT_CONTEXT CertCreateFromPeer(X509* leaf, STACK_OF(X509) * chain);

@@ -1,0 +1,336 @@
+// TLS through the platform provider against real servers on loopback, with
+// certificates made for the run: versions, the last flight of TLS 1.3, the
+// certificate check with its ignore flags, and a real error after a failed
+// handshake.
+#include "FaultServer.h"
+#include "PeerProcess.h"
+
+#include "clSocketUtils.h"
+#include "clTlsSocket.h"
+
+#include "RtlStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using testing_support::RunCommand;
+using testing_support::TempDir;
+
+namespace {
+
+// A CA, and server certificates issued by it or by themselves, made with the
+// openssl command for this run. The CA is the only trusted root meanwhile.
+class TestPki {
+public:
+    TestPki() {
+        Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+            " -keyout ca.key -out ca.pem -subj '/CN=Panel Test CA' -days 2"
+            " -addext basicConstraints=critical,CA:TRUE"
+            " -addext keyUsage=critical,keyCertSign,cRLSign");
+        Issue("good", "DNS:localhost,IP:127.0.0.1", "serverAuth");
+        Issue("wronghost", "DNS:other.example", "serverAuth");
+        Issue("clientonly", "DNS:localhost", "clientAuth");
+        Issue("expired", "DNS:localhost", "serverAuth", "-days -1");
+        Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+            " -keyout otherca.key -out otherca.pem -subj '/CN=Other CA' -days 2"
+            " -addext basicConstraints=critical,CA:TRUE"
+            " -addext keyUsage=critical,keyCertSign,cRLSign");
+        Issue("fromotherca", "DNS:localhost", "serverAuth", "-days 2", "otherca");
+        Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+            " -keyout selfsigned.key -out selfsigned.pem -subj /CN=localhost -days 2"
+            " -addext subjectAltName=DNS:localhost");
+        const char* previous = std::getenv("SSL_CERT_FILE");
+        if (previous) FPrevious = previous;
+        FHadPrevious = previous != nullptr;
+        setenv("SSL_CERT_FILE", FDir.File("ca.pem").c_str(), 1);
+    }
+    ~TestPki() {
+        if (FHadPrevious)
+            setenv("SSL_CERT_FILE", FPrevious.c_str(), 1);
+        else
+            unsetenv("SSL_CERT_FILE");
+    }
+    std::string Cert(const std::string& name) const { return FDir.File(name + ".pem"); }
+    std::string Key(const std::string& name) const { return FDir.File(name + ".key"); }
+
+private:
+    void Run(const std::string& command) {
+        int status = 0;
+        RunCommand("cd '" + FDir.Path() + "' && " + command + " 2>&1", &status);
+        ASSERT_EQ(status, 0) << command;
+    }
+    void Issue(const std::string& name, const std::string& san, const std::string& usage,
+               const std::string& validity = "-days 2", const std::string& ca = "ca") {
+        testing_support::WriteFileBytes(FDir.File(name + ".ext"),
+                                        "subjectAltName=" + san + "\nextendedKeyUsage=" + usage +
+                                            "\n");
+        Run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + name +
+            ".key -out " + name + ".csr -subj /CN=localhost");
+        Run("openssl x509 -req -in " + name + ".csr -CA " + ca + ".pem -CAkey " + ca +
+            ".key -CAcreateserial -out " + name + ".pem " + validity + " -extfile " + name +
+            ".ext");
+    }
+
+    TempDir FDir;
+    std::string FPrevious;
+    bool FHadPrevious = false;
+};
+
+// openssl s_server answering an HTTP GET with its status page, which names
+// the protocol version of the session; no session tickets, so a TLS 1.3
+// client hears nothing from the server after its own last flight.
+class OpenSslServer {
+public:
+    OpenSslServer(const TestPki& pki, const std::string& certificate,
+                  std::vector<std::string> options)
+        : FPort(FreeLoopbackPort()) {
+        std::vector<std::string> argv = {"/usr/bin/openssl",
+                                         "s_server",
+                                         "-accept",
+                                         "127.0.0.1:" + std::to_string(FPort),
+                                         "-cert",
+                                         pki.Cert(certificate),
+                                         "-key",
+                                         pki.Key(certificate),
+                                         "-num_tickets",
+                                         "0",
+                                         "-www",
+                                         "-quiet"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        FProcess = std::make_unique<PeerProcess>(argv);
+        EXPECT_TRUE(FProcess->WaitForTcp(FPort)) << "s_server did not start";
+    }
+    int Port() const { return FPort; }
+
+private:
+    int FPort;
+    std::unique_ptr<PeerProcess> FProcess;
+};
+
+// nginx with TLS on loopback, offering one protocol version and naming the
+// version of each session in its answer.
+class Nginx {
+public:
+    Nginx(const TestPki& pki, const std::string& protocol) : FPort(FreeLoopbackPort()) {
+        const std::string conf = FDir.File("nginx.conf");
+        std::string text = "daemon off;\nmaster_process off;\npid " + FDir.File("nginx.pid") +
+                           ";\nerror_log " + FDir.File("error.log") +
+                           ";\nevents { worker_connections 16; }\nhttp {\n access_log off;\n";
+        for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+            text += std::string(" ") + temp + "_temp_path " + FDir.File(temp) + ";\n";
+        text += " server {\n  listen 127.0.0.1:" + std::to_string(FPort) +
+                " ssl;\n  ssl_certificate " + pki.Cert("good") + ";\n  ssl_certificate_key " +
+                pki.Key("good") + ";\n  ssl_protocols " + protocol +
+                ";\n  location / { return 200 \"served $ssl_protocol\\n\"; }\n }\n}\n";
+        testing_support::WriteFileBytes(conf, text);
+        FProcess = std::make_unique<PeerProcess>(std::vector<std::string>{
+            "/usr/sbin/nginx", "-p", FDir.Path(), "-e", FDir.File("error.log"), "-c", conf});
+        EXPECT_TRUE(FProcess->WaitForTcp(FPort)) << "nginx did not start";
+    }
+    int Port() const { return FPort; }
+
+private:
+    TempDir FDir;
+    int FPort;
+    std::unique_ptr<PeerProcess> FProcess;
+};
+
+std::unique_ptr<TclTcpClientConnection> Client(TclTlsFlags flags,
+                                               TclCertificateVerifyFlags ignore = 0,
+                                               const String& target = u"localhost") {
+    auto stream = std::make_unique<TclTlsNetworkStream>();
+    stream->SetTargetName(target);
+    stream->SetTLSFlags(flags);
+    stream->SetCertificateFlags(ignore);
+    auto c = std::make_unique<TclTcpClientConnection>();
+    c->SetNetworkStream(std::move(stream));
+    c->SetTimeOut(5000);
+    return c;
+}
+
+std::string Get(TclTcpClientConnection& c, int port) {
+    c.Open(u"127.0.0.1", port);
+    c.WriteString(u"GET / HTTP/1.0\r\n\r\n");
+    c.FIsReadUntilClose = true;
+    TBytesStream data;
+    c.ReadData(&data);
+    const TBytes b = data.DataBytes();
+    return std::string(b.begin(), b.end());
+}
+
+constexpr TclTlsFlags kTls12 = TlsFlag(tfUseTLS12);
+constexpr TclTlsFlags kTls13 = TlsFlag(tfUseTLS13);
+
+} // namespace
+
+// Each version the flags allow is negotiated with a server that offers only
+// that one; the old versions need the lowest security level on both sides.
+// SSL 2.0 and 3.0 in the flags are ignored, not offered.
+TEST(Tls, NegotiatesEachVersionAndCarriesData) {
+    TestPki pki;
+    struct Case {
+        const char* ServerOption;
+        TclTlsFlags Flags;
+        const char* Protocol;
+    };
+    const Case cases[] = {
+        {"-tls1_3", kTls12 | kTls13, "TLSv1.3"},
+        {"-tls1_2", DefaultTlsFlags, "TLSv1.2"},
+        {"-tls1_2", TlsFlag(tfUseSSL2) | TlsFlag(tfUseSSL3) | kTls12, "TLSv1.2"},
+        {"-tls1_1", TlsFlag(tfUseTLS11) | kTls12, "TLSv1.1"},
+        {"-tls1", TlsFlag(tfUseTLS), "TLSv1"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.ServerOption);
+        OpenSslServer server(pki, "good", {k.ServerOption, "-cipher", "DEFAULT:@SECLEVEL=0"});
+        auto c = Client(k.Flags);
+        const std::string page = Get(*c, server.Port());
+        EXPECT_EQ(page.rfind("HTTP/1.0 200 ok", 0), 0u) << page.substr(0, 200);
+        EXPECT_NE(page.find(std::string("Protocol  : ") + k.Protocol + "\n"), std::string::npos);
+        auto* stream = static_cast<TclTlsNetworkStream*>(c->NetworkStream());
+        EXPECT_TRUE(stream->PeerVerified());
+    }
+}
+
+// nginx answers with a length and closes after its close alert.
+TEST(Tls, NginxServesBothVersions) {
+    TestPki pki;
+    for (const char* protocol : {"TLSv1.2", "TLSv1.3"}) {
+        SCOPED_TRACE(protocol);
+        Nginx server(pki, protocol);
+        auto c = Client(kTls12 | kTls13);
+        const std::string answer = Get(*c, server.Port());
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+        EXPECT_NE(answer.find(std::string("\r\n\r\nserved ") + protocol + "\n"), std::string::npos)
+            << answer;
+    }
+}
+
+// The certificate check: each bad certificate is rejected with its code and
+// text before any data moves, and accepted when its error is ignored.
+TEST(Tls, BadCertificatesAreRejectedUnlessIgnored) {
+    TestPki pki;
+    struct Case {
+        const char* Certificate;
+        std::uint32_t Code;
+        TclCertificateVerifyFlags Ignore;
+        const char16_t* Text;
+    };
+    const Case cases[] = {
+        {"wronghost", 0x800B010F, cfIgnoreCommonNameInvalid,
+         u"The certificate's CN name does not match the passed value"},
+        {"selfsigned", 0x800B0109, cfIgnoreUnknownAuthority,
+         u"A certificate chain processed correctly, but terminated in a root certificate which "
+         u"is not trusted by the trust provider"},
+        {"clientonly", 0x800B0110, cfIgnoreWrongUsage,
+         u"The certificate is not valid for the requested usage"},
+        {"expired", 0x800B0101, cfIgnoreDateInvalid,
+         u"A required certificate is not within its validity period when verifying against the "
+         u"current system clock or the timestamp in the signed file"},
+        {"fromotherca", 0x800B0109, cfIgnoreUnknownAuthority,
+         u"A certificate chain processed correctly, but terminated in a root certificate which "
+         u"is not trusted by the trust provider"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Certificate);
+        OpenSslServer server(pki, k.Certificate, {"-tls1_2"});
+        auto rejected = Client(DefaultTlsFlags);
+        try {
+            rejected->Open(u"127.0.0.1", server.Port());
+            ADD_FAILURE() << "accepted";
+        } catch (const EclSocketError& e) {
+            EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), k.Code);
+            EXPECT_EQ(e.Message(), k.Text);
+        }
+        rejected.reset();
+        auto accepted = Client(DefaultTlsFlags, k.Ignore);
+        EXPECT_EQ(Get(*accepted, server.Port()).rfind("HTTP/1.0 200 ok", 0), 0u);
+    }
+}
+
+// An address as the target name is checked against the certificate's
+// address entry, and a handler may overrule the check either way.
+TEST(Tls, AddressTargetsAndTheVerifyHandler) {
+    TestPki pki;
+    OpenSslServer server(pki, "good", {"-tls1_3"});
+    auto byAddress = Client(kTls13, 0, u"127.0.0.1");
+    EXPECT_EQ(Get(*byAddress, server.Port()).rfind("HTTP/1.0 200 ok", 0), 0u);
+
+    auto refused = Client(kTls13);
+    String seenIssuer;
+    static_cast<TclTlsNetworkStream*>(refused->NetworkStream())->FOnVerifyPeer =
+        [&](TclTlsNetworkStream*, TclCertificate* certificate, const String&, std::int32_t,
+            bool& verified) {
+            seenIssuer = certificate->IssuedBy();
+            EXPECT_TRUE(verified);
+            verified = false;
+        };
+    EXPECT_THROW(refused->Open(u"127.0.0.1", server.Port()), EclSocketError);
+    EXPECT_EQ(seenIssuer, u"Panel Test CA");
+}
+
+// The server name goes out for host names only: this server shows its
+// good certificate to a client that names localhost, and one for another
+// host to a client that sends no name.
+TEST(Tls, ServerNameIsSentForHostNamesOnly) {
+    TestPki pki;
+    OpenSslServer server(pki, "wronghost",
+                         {"-tls1_3", "-servername", "localhost", "-cert2", pki.Cert("good"),
+                          "-key2", pki.Key("good")});
+    auto named = Client(kTls13);
+    EXPECT_EQ(Get(*named, server.Port()).rfind("HTTP/1.0 200 ok", 0), 0u);
+    for (const String& target : {String(u"127.0.0.1"), TclTlsNetworkStream().GetTargetName()}) {
+        auto unnamed = Client(kTls13, 0, target);
+        try {
+            unnamed->Open(u"127.0.0.1", server.Port());
+            ADD_FAILURE() << "the name went out";
+        } catch (const EclSocketError& e) {
+            EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x800B010Fu);
+        }
+    }
+}
+
+// When the versions do not meet, the provider's own error comes out of Open,
+// whether the server sends the alert or the client does — not a time-out and
+// not a closed connection.
+TEST(Tls, FailedHandshakeRaisesTheProviderError) {
+    TestPki pki;
+    {
+        OpenSslServer server(pki, "good", {"-tls1_3"});
+        auto c = Client(DefaultTlsFlags);
+        try {
+            c->Open(u"127.0.0.1", server.Port());
+            ADD_FAILURE() << "handshake succeeded";
+        } catch (const EclSSPIError& e) {
+            EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x80090331u);
+        }
+    }
+    {
+        OpenSslServer server(pki, "good", {"-tls1_2"});
+        auto c = Client(kTls13);
+        try {
+            c->Open(u"127.0.0.1", server.Port());
+            ADD_FAILURE() << "handshake succeeded";
+        } catch (const EclSSPIError& e) {
+            EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x80090331u);
+        }
+    }
+}
+
+// A server answer the client cannot parse is refused with an alert from the
+// client; the provider's error is raised even though the server closes
+// without a word.
+TEST(Tls, AMalformedServerAnswerRaisesTheProviderError) {
+    FaultServer server({FaultServer::Send(std::string("\x16\x03\x03\x00\x04\x02\x00\x00\x00", 9)),
+                        FaultServer::Stall(200)});
+    auto c = Client(DefaultTlsFlags);
+    try {
+        c->Open(u"127.0.0.1", server.Port());
+        ADD_FAILURE() << "handshake succeeded";
+    } catch (const EclSSPIError& e) {
+        EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x80090308u);
+        EXPECT_EQ(e.Message(), u"The token supplied to the function is invalid");
+    }
+}
