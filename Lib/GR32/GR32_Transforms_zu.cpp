@@ -1,5 +1,8 @@
 #include "GR32_Transforms_zu.h"
 
+#include "GR32_Blend_zu.h"
+#include "GR32_Rasterizers_zu.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -258,4 +261,23 @@ TFloatRect TAffineTransformation::GetTransformedBounds(const TFloatRect& R) cons
                        std::max(b.Bottom, y)};
     }
     return b;
+}
+
+// TransformBitmap
+
+void TransformBitmap(TCustomBitmap32& Dst, TCustomBitmap32& Src, TTransformation& Transformation) {
+    TRegularRasterizer rasterizer;
+    const TRect clip = Dst.ClipRect(), bounds = Dst.BoundsRect();
+    const TRect dstRect{std::max(clip.left, bounds.left), std::max(clip.top, bounds.top),
+                        std::min(clip.right, bounds.right), std::min(clip.bottom, bounds.bottom)};
+    if (dstRect.right < dstRect.left || dstRect.bottom < dstRect.top) return;
+    if (!Dst.MeasuringMode() && Src.Resampler()) {
+        TTransformer transformer(Src.Resampler(), &Transformation);
+        struct Finish {
+            ~Finish() { FinishBlending(); }
+        } finish;
+        rasterizer.SetSampler(&transformer);
+        rasterizer.Rasterize(Dst, dstRect, Src);
+    }
+    Dst.Changed(dstRect);
 }

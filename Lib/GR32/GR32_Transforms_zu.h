@@ -101,3 +101,11 @@ public:
 private:
     void Apply(const TFloatMatrix& N);
 };
+
+class TCustomBitmap32;
+
+// Draws Src onto Dst through Transformation: Src is read through its own
+// resampler at the reverse-mapped pixel centres of Dst and stored by Src's
+// draw mode, only inside Dst's clip rectangle and the transformed SrcRect.
+// Dst is reported changed over its clip rectangle.
+void TransformBitmap(TCustomBitmap32& Dst, TCustomBitmap32& Src, TTransformation& Transformation);
