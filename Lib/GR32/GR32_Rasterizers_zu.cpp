@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -86,11 +87,18 @@ void TRasterizer::AssignColor(TColor32& Dst, TColor32 Src) const {
 }
 
 void TRegularRasterizer::RasterizeRect(TCustomBitmap32& Dst, const TRect& R) {
+    const int width = R.right - R.left;
+    std::vector<TColor32> samples(static_cast<std::size_t>(width));
     int count = 0;
     for (int y = R.top; y < R.bottom; ++y) {
         TColor32* row = Dst.GetPixelPtr(R.left, y);
-        for (int x = R.left; x < R.right; ++x)
-            AssignColor(row[x - R.left], FSampler->GetSampleInt(x, y));
+        FSampler->GetSampleRow(R.left, y, width, samples.data());
+        if (FInfo.DrawMode == dmOpaque) {
+            std::copy(samples.begin(), samples.end(), row);
+        } else {
+            for (int i = 0; i < width; ++i)
+                AssignColor(row[i], samples[i]);
+        }
         if (++count == FUpdateRowCount) {
             Dst.Changed(TRect{R.left, y - count, R.right, y});
             count = 0;

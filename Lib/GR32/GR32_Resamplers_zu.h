@@ -13,6 +13,9 @@ public:
     virtual TColor32 GetSampleInt(int X, int Y);
     virtual TColor32 GetSampleFixed(TFixed X, TFixed Y);
     virtual TColor32 GetSampleFloat(float X, float Y);
+    // Count samples GetSampleInt(X + i, Y); samplers that can step along a
+    // row override it.
+    virtual void GetSampleRow(int X, int Y, int Count, TColor32* Out);
     virtual void PrepareSampling() {}
     virtual void FinalizeSampling() {}
     virtual bool HasBounds() const { return false; }
@@ -63,6 +66,9 @@ public:
     TColor32 GetSampleInt(int X, int Y) override;
     TColor32 GetSampleFixed(TFixed X, TFixed Y) override;
     TColor32 GetSampleFloat(float X, float Y) override;
+    // GetSampleFixed at (U + i * DU, V + i * DV) for i below Count, with the
+    // steps added in wrapping 32-bit arithmetic.
+    void GetSampleFixedRow(TFixed U, TFixed V, TFixed DU, TFixed DV, int Count, TColor32* Out);
 
 private:
     TColor32 TransparentEdge(int X, int Y) const;
@@ -131,6 +137,7 @@ public:
     TColor32 GetSampleInt(int X, int Y) override;
     TColor32 GetSampleFixed(TFixed X, TFixed Y) override;
     TColor32 GetSampleFloat(float X, float Y) override;
+    void GetSampleRow(int X, int Y, int Count, TColor32* Out) override;
     void PrepareSampling() override;
     bool HasBounds() const override;
     TFloatRect GetSampleBounds() const override;

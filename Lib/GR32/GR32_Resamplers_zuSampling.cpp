@@ -48,6 +48,11 @@ TColor32 TCustomSampler::GetSampleFixed(TFixed X, TFixed Y) {
 TColor32 TCustomSampler::GetSampleFloat(float X, float Y) {
     return GetSampleFixed(ToFixed(X), ToFixed(Y));
 }
+void TCustomSampler::GetSampleRow(int X, int Y, int Count, TColor32* Out) {
+    for (int i = 0; i < Count; ++i)
+        Out[i] = GetSampleInt(X + i, Y);
+}
+
 TFloatRect TCustomSampler::GetSampleBounds() const {
     const float inf = std::numeric_limits<float>::infinity();
     return TFloatRect{-inf, -inf, inf, inf};
@@ -127,6 +132,25 @@ TColor32 TNearestResampler::GetSampleFixed(TFixed X, TFixed Y) {
 }
 TColor32 TNearestResampler::GetSampleFloat(float X, float Y) {
     return GetSampleInt(RoundToInt(X), RoundToInt(Y));
+}
+
+void TNearestResampler::GetSampleFixedRow(TFixed U, TFixed V, TFixed DU, TFixed DV, int Count,
+                                          TColor32* Out) {
+    if (!FGetSampleInt) PrepareSampling();
+    const TRect& c = FClipRect;
+    const bool safe = FPixelAccessMode == pamSafe;
+    for (int i = 0; i < Count; ++i) {
+        const int x = RoundFixed(U), y = RoundFixed(V);
+        if (safe) {
+            Out[i] = x >= c.left && x < c.right && y >= c.top && y < c.bottom
+                         ? FBitmap->GetPixel(x, y)
+                         : FBitmap->OuterColor();
+        } else {
+            Out[i] = (this->*FGetSampleInt)(x, y);
+        }
+        U = AddWrapped(U, DU);
+        V = AddWrapped(V, DV);
+    }
 }
 
 // --- TLinearResampler -----------------------------------------------------
@@ -282,6 +306,23 @@ TColor32 TTransformer::GetSampleFixed(TFixed X, TFixed Y) {
     FTransformation->ReverseFixed(AddWrapped(X, 0x7FFF), AddWrapped(Y, 0x7FFF), u, v);
     return Wrapped().GetSampleFixed(AddWrapped(u, -0x7FFF), AddWrapped(v, -0x7FFF));
 }
+// Along a row of an affine mapping the reverse-mapped position advances by
+// the matrix's first row, exactly: MulFixed(a + 65536, m) = MulFixed(a, m) + m.
+// Rows beyond the 16.16 range take the general path.
+void TTransformer::GetSampleRow(int X, int Y, int Count, TColor32* Out) {
+    auto* affine = dynamic_cast<T3x3Transformation*>(FTransformation);
+    auto* nearest = dynamic_cast<TNearestResampler*>(FSampler);
+    if (!affine || !nearest || X < -32768 || std::int64_t(X) + Count > 32767) {
+        TNestedSampler::GetSampleRow(X, Y, Count, Out);
+        return;
+    }
+    TFixed u, v;
+    affine->ReverseFixed(AddWrapped(Shl16(X), 0x7FFF), AddWrapped(Shl16(Y), 0x7FFF), u, v);
+    const TFixedMatrix& m = affine->InverseFixedMatrix();
+    nearest->GetSampleFixedRow(AddWrapped(u, -0x7FFF), AddWrapped(v, -0x7FFF), m[0][0], m[0][1],
+                               Count, Out);
+}
+
 TColor32 TTransformer::GetSampleFloat(float X, float Y) {
     float u, v;
     FTransformation->ReverseFloat(X + 0.5f, Y + 0.5f, u, v);

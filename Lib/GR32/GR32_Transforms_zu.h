@@ -75,6 +75,8 @@ public:
     void ForwardFixed(TFixed SrcX, TFixed SrcY, TFixed& DstX, TFixed& DstY) override;
     void ForwardFloat(float SrcX, float SrcY, float& DstX, float& DstY) override;
     const TFloatMatrix& Matrix() const { return FMatrix; }
+    // Valid after PrepareMatrices.
+    const TFixedMatrix& InverseFixedMatrix() const { return FInverseFixedMatrix; }
     void SetMatrix(const TFloatMatrix& Value);
 
 protected:

@@ -7,6 +7,8 @@
 
 #include <pixman.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -102,6 +104,43 @@ TEST(TransformBitmap, ScalingByTwoRepeatsEachPixelAndBlendsBySourceMode) {
     BlendColorScaledInto(0x80FFFFFF, expect, 255);
     FinishBlending();
     EXPECT_EQ(dst.GetPixel(3, 3), expect);
+}
+
+// Rows of an affine mapping are sampled by stepping; every pixel must still
+// be what the per-pixel read gives.
+TEST(TransformBitmap, RowSamplingEqualsPerPixelSampling) {
+    std::mt19937 rng(9);
+    TCustomBitmap32 src, dst;
+    src.SetSize(23, 17);
+    FillRandom(src, rng);
+    src.SetOuterColor(0x5A5A5A5A);
+    dst.SetSize(31, 29);
+    TAffineTransformation t;
+    t.SetSrcRect(TFloatRect{-3, -2, 26, 20});
+    t.Rotate(11, 8, 33);
+    t.Scale(1.27f, 0.83f);
+    t.Skew(0.1f, 0);
+    t.Translate(2.3f, 1.7f);
+    for (TPixelAccessMode mode : {pamSafe, pamTransparentEdge, pamWrap}) {
+        static_cast<TCustomResampler*>(src.Resampler())->SetPixelAccessMode(mode);
+        FillAll(dst, 0);
+        TransformBitmap(dst, src, t);
+        TTransformer reference(src.Resampler(), &t);
+        reference.PrepareSampling();
+        TRect r{0, 0, 31, 29};
+        if (reference.HasBounds()) {
+            const TFloatRect b = reference.GetSampleBounds();
+            r = TRect{std::max(0, int(std::floor(b.Left))), std::max(0, int(std::floor(b.Top))),
+                      std::min(31, int(std::ceil(b.Right))),
+                      std::min(29, int(std::ceil(b.Bottom)))};
+        }
+        for (int y = 0; y < 29; ++y)
+            for (int x = 0; x < 31; ++x) {
+                const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                ASSERT_EQ(dst.GetPixel(x, y), in ? reference.GetSampleInt(x, y) : 0u)
+                    << "mode " << mode << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST(NearestSampling, AccessModesOutsideTheBitmap) {
