@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -26,16 +27,22 @@ TColor32 CoverageColor(std::uint32_t v, TColor32 Color, const std::uint8_t* gamm
 template <typename Fold>
 void FillAlpha(const float* Coverage, TColor32* Colors, int Count, TColor32 Color, Fold fold) {
     const std::uint8_t* gamma = GammaTable();
-    // The interior of a shape repeats one value: reuse its colour.
-    float last = 0;
-    TColor32 lastColor = CoverageColor(0, Color, gamma);
-    for (int i = 0; i < Count; ++i) {
+    // The interior of a shape repeats one value: each run of equal values
+    // gets one colour.
+    int i = 0;
+    while (i < Count) {
         const float c = Coverage[i];
-        if (c != last || std::signbit(c) != std::signbit(last)) {
-            last = c;
-            lastColor = CoverageColor(fold(CoverageMagnitude(c)), Color, gamma);
+        std::uint32_t bits;
+        std::memcpy(&bits, &c, 4);
+        int end = i + 1;
+        for (; end < Count; ++end) {
+            std::uint32_t next;
+            std::memcpy(&next, Coverage + end, 4);
+            if (next != bits) break;
         }
-        Colors[i] = lastColor;
+        std::fill(Colors + i, Colors + end,
+                  CoverageColor(fold(CoverageMagnitude(c)), Color, gamma));
+        i = end;
     }
 }
 

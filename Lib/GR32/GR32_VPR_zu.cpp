@@ -92,6 +92,24 @@ void AddPieceArea(const TFloatPoint& p, const TFloatPoint& q, long base, float* 
     }
 }
 
+// Replaces [first, last) by its running sum. Between edges the differences
+// are zero and the sum is flat: those runs are filled, not summed one by one.
+void RunningSum(float* first, float* last) {
+    float sum = 0;
+    while (first < last) {
+        if (*first != 0) {
+            sum += *first;
+            *first++ = sum;
+            continue;
+        }
+        float* run = first + 1;
+        while (run < last && *run == 0)
+            ++run;
+        std::fill(first, run, sum);
+        first = run;
+    }
+}
+
 } // namespace
 
 void PolyPolygonFS_VPR(const TArrayOfArrayOfFloatPoint& Points, const TFloatRect& ClipRect,
@@ -147,8 +165,7 @@ void PolyPolygonFS_VPR(const TArrayOfArrayOfFloatPoint& Points, const TFloatRect
             end(s.P, -1);
             end(s.Q, 1);
         }
-        for (long x = x1 + 1; x <= x2; ++x)
-            cov[x - base] += cov[x - 1 - base];
+        RunningSum(cov + (x1 - base), cov + (x2 - base) + 1);
         for (const TLineSegment& s : pieces)
             AddPieceArea(s.P, s.Q, base, cov);
 
