@@ -200,10 +200,60 @@ void TNearestResampler::Resample(TCustomBitmap32& Dst, const TRect& DstRect, TRe
 }
 
 std::unique_ptr<TCustomResampler> TNearestResampler::Clone() const {
-    return std::make_unique<TNearestResampler>();
+    auto r = std::make_unique<TNearestResampler>();
+    r->FPixelAccessMode = FPixelAccessMode;
+    return r;
+}
+
+std::unique_ptr<TCustomResampler> TLinearResampler::Clone() const {
+    auto r = std::make_unique<TLinearResampler>();
+    r->FPixelAccessMode = FPixelAccessMode;
+    return r;
+}
+
+// Plain bilinear resampling: each destination pixel centre maps to a source
+// position, whose 2 x 2 neighbourhood (clamped to SrcRect) is mixed with
+// gamma-shaped weights.
+void TLinearResampler::Resample(TCustomBitmap32& Dst, const TRect& DstRect, TRect DstClip,
+                                TCustomBitmap32& Src, const TRect& SrcRect, TDrawMode DrawMode,
+                                const TPixelCombineEvent& Combine) {
+    DstClip = Intersect(Intersect(DstClip, Dst.BoundsRect()), DstRect);
+    if (IsEmpty(DstClip)) return;
+    const TRect bounds = Src.BoundsRect();
+    if (SrcRect.left < 0 || SrcRect.top < 0 || SrcRect.right > bounds.right ||
+        SrcRect.bottom > bounds.bottom || IsEmpty(SrcRect))
+        throw EBitmapException(u"Invalid SrcRect");
+    const double sx = double(W(SrcRect)) / double(W(DstRect));
+    const double sy = double(H(SrcRect)) / double(H(DstRect));
+    const std::uint8_t* gamma = GammaTable();
+    auto axis = [](double pos, int lo, int hi, int& a, int& b, std::uint32_t& frac) {
+        pos = std::clamp(pos, double(lo), double(hi - 1));
+        a = int(std::floor(pos));
+        b = std::min(a + 1, hi - 1);
+        frac = std::uint32_t((pos - a) * 256) & 0xFF;
+    };
+    const int count = static_cast<int>(W(DstClip));
+    std::vector<TColor32> buffer(static_cast<std::size_t>(count));
+    for (int y = DstClip.top; y < DstClip.bottom; ++y) {
+        int y0, y1;
+        std::uint32_t fy;
+        axis(SrcRect.top + (y - DstRect.top + 0.5) * sy - 0.5, SrcRect.top, SrcRect.bottom, y0, y1,
+             fy);
+        for (int i = 0; i < count; ++i) {
+            int x0, x1;
+            std::uint32_t fx;
+            axis(SrcRect.left + (DstClip.left + i - DstRect.left + 0.5) * sx - 0.5, SrcRect.left,
+                 SrcRect.right, x0, x1, fx);
+            const TColor32 row0[2] = {Src.GetPixel(x0, y0), Src.GetPixel(x1, y0)};
+            const TColor32 row1[2] = {Src.GetPixel(x0, y1), Src.GetPixel(x1, y1)};
+            buffer[i] = InterpolatePixels(gamma[fx ^ 0xFF], gamma[fy ^ 0xFF], row0, row1);
+        }
+        TransferRow(Src, buffer.data(), Dst.GetPixelPtr(DstClip.left, y), count, DrawMode, Combine);
+    }
 }
 
 std::unique_ptr<TCustomResampler> CreateResampler(StringView ClassName) {
     if (ClassName == u"TNearestResampler") return std::make_unique<TNearestResampler>();
+    if (ClassName == u"TLinearResampler") return std::make_unique<TLinearResampler>();
     return nullptr;
 }

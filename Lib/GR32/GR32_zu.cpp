@@ -113,6 +113,7 @@ TCustomBitmap32::TCustomBitmap32(TCustomBackend* Backend) {
 
 void TCustomBitmap32::Init(TCustomBackend* Backend) {
     FResampler = std::make_unique<TNearestResampler>();
+    FResampler->FBitmap = this;
     BindBlendProc();
     FBackend = Backend;
     FBackend->SetOwner(this);
@@ -291,6 +292,7 @@ void TCustomBitmap32::SetMasterAlpha(std::uint32_t Value) {
 void TCustomBitmap32::SetResampler(std::unique_ptr<TCustomResampler> Value) {
     if (!Value) return;
     FResampler = std::move(Value);
+    FResampler->FBitmap = this;
     Changed();
 }
 

@@ -59,12 +59,20 @@ constexpr TColor32 SetColorAlpha(TColor32 color, int alpha) {
 TColor32 WinColorToColor32(std::int32_t winColor);
 
 using TRect = RECT;
+using TPoint = POINT;
 using TFixed = std::int32_t; // 16.16
 
 struct TFloatPoint {
     float X = 0, Y = 0;
 };
 using TArrayOfFloatPoint = std::vector<TFloatPoint>;
+using TArrayOfArrayOfFloatPoint = std::vector<TArrayOfFloatPoint>;
+struct TFloatRect {
+    float Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+struct TFixedPoint {
+    TFixed X = 0, Y = 0;
+};
 
 // The 16.16 form of a coordinate; false (and nothing stored) for NaN, an
 // infinity or a value outside the fixed-point range. Every operation that
