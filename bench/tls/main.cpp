@@ -3,6 +3,7 @@
 // ReadData) and once with OpenSSL directly (SSL_read), alternating, and
 // prints the best throughput of each and their ratio.
 // Usage: bench_tls [MiB] [rounds]
+#include "BenchSupport.h"
 #include "clSocket.h"
 #include "clTlsSocket.h"
 
@@ -25,22 +26,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-class SinkStream : public TStream {
-public:
-    std::int64_t Read(void*, std::int64_t) override { return 0; }
-    std::int64_t Write(const void*, std::int64_t count) override {
-        FTotal += count;
-        return count;
-    }
-    std::int64_t Seek(std::int64_t, TSeekOrigin) override { return FTotal; }
-    std::int64_t FTotal = 0;
-};
+using bench::Clock;
+using bench::Seconds;
+using bench::SinkStream;
 
 // Serves every connection: waits for one request line, sends `bytes` and
 // closes with its close alert.

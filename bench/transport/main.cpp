@@ -3,6 +3,7 @@
 // best throughput of each and their ratio. Then measures what a stalled read
 // costs: CPU time, how late window timers run, and how late a time-out fires.
 // Usage: bench_transport [MiB] [rounds]
+#include "BenchSupport.h"
 #include "clSocket.h"
 #include "clSocketUtils.h"
 
@@ -29,24 +30,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-// Counts what is written, keeping nothing (the transfer is measured, not the
-// memory stream's growth).
-class SinkStream : public TStream {
-public:
-    std::int64_t Read(void*, std::int64_t) override { return 0; }
-    std::int64_t Write(const void*, std::int64_t count) override {
-        FTotal += count;
-        return count;
-    }
-    std::int64_t Seek(std::int64_t, TSeekOrigin) override { return FTotal; }
-    std::int64_t FTotal = 0;
-};
+using bench::Clock;
+using bench::Seconds;
+using bench::SinkStream;
 
 // Serves every connection: with `stallMs` 0 an HTTP response of `bodyBytes`,
 // otherwise silence for that long, then the close.
