@@ -251,9 +251,3 @@ void TLinearResampler::Resample(TCustomBitmap32& Dst, const TRect& DstRect, TRec
         TransferRow(Src, buffer.data(), Dst.GetPixelPtr(DstClip.left, y), count, DrawMode, Combine);
     }
 }
-
-std::unique_ptr<TCustomResampler> CreateResampler(StringView ClassName) {
-    if (ClassName == u"TNearestResampler") return std::make_unique<TNearestResampler>();
-    if (ClassName == u"TLinearResampler") return std::make_unique<TLinearResampler>();
-    return nullptr;
-}
