@@ -200,15 +200,11 @@ void TNearestResampler::Resample(TCustomBitmap32& Dst, const TRect& DstRect, TRe
 }
 
 std::unique_ptr<TCustomResampler> TNearestResampler::Clone() const {
-    auto r = std::make_unique<TNearestResampler>();
-    r->FPixelAccessMode = FPixelAccessMode;
-    return r;
+    return CloneAs<TNearestResampler>();
 }
 
 std::unique_ptr<TCustomResampler> TLinearResampler::Clone() const {
-    auto r = std::make_unique<TLinearResampler>();
-    r->FPixelAccessMode = FPixelAccessMode;
-    return r;
+    return CloneAs<TLinearResampler>();
 }
 
 // Plain bilinear resampling: each destination pixel centre maps to a source

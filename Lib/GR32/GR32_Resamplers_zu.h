@@ -61,6 +61,13 @@ public:
     void Changed() override;
 
 protected:
+    // A new T with this resampler's pixel access mode (the start of Clone).
+    template <typename T> std::unique_ptr<T> CloneAs() const {
+        auto r = std::make_unique<T>();
+        r->FPixelAccessMode = FPixelAccessMode;
+        return r;
+    }
+
     TCustomBitmap32* FBitmap = nullptr; // the owner
     TRect FClipRect{};
     TPixelAccessMode FPixelAccessMode = pamSafe;

@@ -191,9 +191,7 @@ void TSinshKernel::SetWidth(float Value) {
 // --- TDraftResampler -----------------------------------------------------------
 
 std::unique_ptr<TCustomResampler> TDraftResampler::Clone() const {
-    auto r = std::make_unique<TDraftResampler>();
-    r->FPixelAccessMode = FPixelAccessMode;
-    return r;
+    return CloneAs<TDraftResampler>();
 }
 
 // Shrinking: destination pixel k of an axis covers source pixels
@@ -237,8 +235,7 @@ void TDraftResampler::Resample(TCustomBitmap32& Dst, const TRect& DstRect, TRect
 TKernelResampler::TKernelResampler() : FKernel(std::make_unique<TBoxKernel>()) {}
 
 std::unique_ptr<TCustomResampler> TKernelResampler::Clone() const {
-    auto r = std::make_unique<TKernelResampler>();
-    r->FPixelAccessMode = FPixelAccessMode;
+    auto r = CloneAs<TKernelResampler>();
     r->FKernel = FKernel->Clone();
     r->FKernelMode = FKernelMode;
     r->FTableSize = FTableSize;
