@@ -53,8 +53,10 @@ struct ColorSum {
     }
     TColor32 Result(TColor32 Empty) const {
         if (!(std::fabs(Total) > 1e-6f)) return Empty;
-        auto channel = [&](float v) {
-            return TColor32(std::clamp(std::nearbyint(v / Total), 0.0f, 255.0f));
+        auto channel = [&](float v) -> TColor32 {
+            const float c = std::nearbyint(v / Total);
+            if (!(c > 0)) return 0; // also NaN
+            return c >= 255 ? 255 : TColor32(c);
         };
         return channel(A) << 24 | channel(R) << 16 | channel(G) << 8 | channel(B);
     }
