@@ -146,17 +146,28 @@ TColor32 TNearestResampler::GetSampleFloat(float X, float Y) {
 void TNearestResampler::GetSampleFixedRow(TFixed U, TFixed V, TFixed DU, TFixed DV, int Count,
                                           TColor32* Out) {
     if (!FGetSampleInt) PrepareSampling();
+    if (FPixelAccessMode != pamSafe) {
+        for (int i = 0; i < Count; ++i) {
+            Out[i] = (this->*FGetSampleInt)(RoundFixed(U), RoundFixed(V));
+            U = AddWrapped(U, DU);
+            V = AddWrapped(V, DV);
+        }
+        return;
+    }
+    // Inside the clip rectangle when both offsets from its corner, taken
+    // unsigned, are below its extents.
     const TRect& c = FClipRect;
-    const bool safe = FPixelAccessMode == pamSafe;
+    const std::uint32_t w = c.right > c.left ? std::uint32_t(c.right) - std::uint32_t(c.left) : 0;
+    const std::uint32_t h = c.bottom > c.top ? std::uint32_t(c.bottom) - std::uint32_t(c.top) : 0;
+    const TColor32* bits = FBitmap->Bits();
+    const std::size_t stride = std::size_t(FBitmap->Width());
+    const TColor32 outer = FBitmap->OuterColor();
     for (int i = 0; i < Count; ++i) {
         const int x = RoundFixed(U), y = RoundFixed(V);
-        if (safe) {
-            Out[i] = x >= c.left && x < c.right && y >= c.top && y < c.bottom
-                         ? FBitmap->GetPixel(x, y)
-                         : FBitmap->OuterColor();
-        } else {
-            Out[i] = (this->*FGetSampleInt)(x, y);
-        }
+        Out[i] = std::uint32_t(x) - std::uint32_t(c.left) < w &&
+                         std::uint32_t(y) - std::uint32_t(c.top) < h
+                     ? bits[std::size_t(y) * stride + std::size_t(x)]
+                     : outer;
         U = AddWrapped(U, DU);
         V = AddWrapped(V, DV);
     }
