@@ -2,7 +2,8 @@
 // and denormal coordinates all occur, or small byte coordinates that land on
 // the bitmap) onto a bitmap whose clip rectangle leaves a border. The fill
 // must never touch a pixel outside the clip rectangle, and every coverage
-// value the rasterizer hands out must be a finite number.
+// value the rasterizer hands out must be a finite number. The LCD renderers
+// (three stripes per pixel) are held to the same.
 #include "GR32_Polygons_zu.h"
 #include "GR32_VPR_zu.h"
 
@@ -57,22 +58,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!std::isfinite(span.Values[x - span.X1])) std::abort();
     });
 
-    TCustomBitmap32 bmp;
-    bmp.SetSize(kW, kH);
-    bmp.Clear(kBorder);
-    bmp.SetClipRect(TRect{4, 3, 20, 17});
-    TPolygonRenderer32VPR renderer;
-    renderer.SetBitmap(&bmp);
-    renderer.SetColor(0xC0FFFFFF);
-    renderer.SetFillMode(mode);
-    renderer.PolyPolygonFS(points);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            const bool inClip = x >= 4 && x < 20 && y >= 3 && y < 17;
-            if (!inClip && bmp.GetPixel(x, y) != kBorder) std::abort();
-        }
-    // A clip rectangle beyond the bitmap must still keep every span inside
-    // the bitmap's memory (the sanitizers watch this one).
-    renderer.PolyPolygonFS(points, TFloatRect{-100, -100, 100, 100});
+    // The plain renderer and both LCD renderers.
+    TPolygonRenderer32VPR vpr;
+    TPolygonRenderer32LCD lcd;
+    TPolygonRenderer32LCD2 lcd2;
+    for (TPolygonRenderer32* renderer :
+         {static_cast<TPolygonRenderer32*>(&vpr), static_cast<TPolygonRenderer32*>(&lcd),
+          static_cast<TPolygonRenderer32*>(&lcd2)}) {
+        TCustomBitmap32 bmp;
+        bmp.SetSize(kW, kH);
+        bmp.Clear(kBorder);
+        bmp.SetClipRect(TRect{4, 3, 20, 17});
+        renderer->SetBitmap(&bmp);
+        renderer->SetColor(0xC0FFFFFF);
+        renderer->SetFillMode(mode);
+        renderer->PolyPolygonFS(points);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const bool inClip = x >= 4 && x < 20 && y >= 3 && y < 17;
+                if (!inClip && bmp.GetPixel(x, y) != kBorder) std::abort();
+            }
+        // A clip rectangle beyond the bitmap must still keep every span
+        // inside the bitmap's memory (the sanitizers watch this one).
+        renderer->PolyPolygonFS(points, TFloatRect{-100, -100, 100, 100});
+        renderer->SetBitmap(nullptr);
+    }
     return 0;
 }

@@ -106,6 +106,42 @@ void BlendRowSSE2(const TColor32* Src, TColor32* Dst, int Count) {
                                         _mm_cvtsi32_si128(static_cast<int>(Dst[i])))));
 }
 
+// BlendRow of one colour: the source terms (F * FA + 128) >> 8, with FA in
+// the alpha byte, are the same for every pixel and formed once; each pixel
+// only needs its own rounded product B * FA. FA = 0 leaves every pixel as it
+// is (the formula gives B exactly).
+void BlendRowRepeatSSE2(TColor32 F, TColor32* Dst, int Count) {
+    const std::uint32_t fa = AlphaOf(F);
+    if (fa == 0 || Count <= 0) return;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bias = _mm_set1_epi16(128);
+    const __m128i w = _mm_set1_epi16(static_cast<short>(fa));
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000));
+    const __m128i f = _mm_set1_epi32(static_cast<int>(F));
+    const __m128i fp = Products16(_mm_unpacklo_epi8(f, zero), w, bias);
+    __m128i fs = _mm_packus_epi16(fp, fp);
+    fs = _mm_or_si128(_mm_andnot_si128(alphaBytes, fs), _mm_and_si128(alphaBytes, f));
+    auto blend4 = [&](__m128i b) {
+        const __m128i bs = _mm_packus_epi16(Products16(_mm_unpacklo_epi8(b, zero), w, bias),
+                                            Products16(_mm_unpackhi_epi8(b, zero), w, bias));
+        return _mm_adds_epu8(_mm_sub_epi8(b, bs), fs);
+    };
+    int i = 0;
+    for (; i + 8 <= Count; i += 8) {
+        __m128i* p = reinterpret_cast<__m128i*>(Dst + i);
+        const __m128i b0 = _mm_loadu_si128(p), b1 = _mm_loadu_si128(p + 1);
+        _mm_storeu_si128(p, blend4(b0));
+        _mm_storeu_si128(p + 1, blend4(b1));
+    }
+    for (; i + 4 <= Count; i += 4) {
+        __m128i* p = reinterpret_cast<__m128i*>(Dst + i);
+        _mm_storeu_si128(p, blend4(_mm_loadu_si128(p)));
+    }
+    for (; i < Count; ++i)
+        Dst[i] = static_cast<TColor32>(
+            _mm_cvtsi128_si32(blend4(_mm_cvtsi32_si128(static_cast<int>(Dst[i])))));
+}
+
 inline std::uint32_t ScaledAlpha(TColor32 F, std::uint32_t M) {
     return (AlphaOf(F) * (ClampWeight(M) + 1)) >> 8;
 }
@@ -172,6 +208,7 @@ void RegisterBlendSSE2(TFunctionRegistry& registry) {
     registry.Add(FID_BLENDMEM, &BlendColorIntoSSE2, 0, ciSSE2);
     registry.Add(FID_BLENDMEMS, &BlendColorRepeatSSE2, 0, ciSSE2);
     registry.Add(FID_BLENDLINE, &BlendRowSSE2, 0, ciSSE2);
+    registry.Add(FID_BLENDLINEREPEAT, &BlendRowRepeatSSE2, 0, ciSSE2);
     registry.Add(FID_BLENDREGEX, &BlendColorScaledSSE2, 0, ciSSE2);
     registry.Add(FID_BLENDMEMEX, &BlendColorScaledIntoSSE2, 0, ciSSE2);
     registry.Add(FID_BLENDLINEEX, &BlendRowScaledSSE2, 0, ciSSE2);

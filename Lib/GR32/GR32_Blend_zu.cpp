@@ -62,6 +62,16 @@ void BlendColorRepeatPas(TColor32 F, TColor32* Dst, int Count) {
     for (int i = 0; i < Count; ++i)
         Dst[i] = BlendWithAlpha(F, Dst[i], AlphaOf(F));
 }
+void BlendRowRepeatPas(TColor32 F, TColor32* Dst, int Count) {
+    const std::uint32_t a = AlphaOf(F);
+    if (a == 0) return;
+    if (a == 255) {
+        std::fill(Dst, Dst + Count, F);
+        return;
+    }
+    for (int i = 0; i < Count; ++i)
+        Dst[i] = MixChannels(F, Dst[i], a, Dst[i]);
+}
 void BlendRowPas(const TColor32* Src, TColor32* Dst, int Count) {
     for (int i = 0; i < Count; ++i)
         Dst[i] = BlendWithAlpha(Src[i], Dst[i], AlphaOf(Src[i]));
@@ -140,6 +150,7 @@ TFunctionRegistry& BuildRegistry() {
     registry.RegisterBinding(FID_BLENDMEM, &BlendColorInto);
     registry.RegisterBinding(FID_BLENDMEMS, &BlendColorRepeat);
     registry.RegisterBinding(FID_BLENDLINE, &BlendRow);
+    registry.RegisterBinding(FID_BLENDLINEREPEAT, &BlendRowRepeat);
     registry.RegisterBinding(FID_BLENDREGEX, &BlendColorScaled);
     registry.RegisterBinding(FID_BLENDMEMEX, &BlendColorScaledInto);
     registry.RegisterBinding(FID_BLENDLINEEX, &BlendRowScaled);
@@ -158,6 +169,7 @@ TFunctionRegistry& BuildRegistry() {
     registry.Add(FID_BLENDMEM, &BlendColorIntoPas);
     registry.Add(FID_BLENDMEMS, &BlendColorRepeatPas);
     registry.Add(FID_BLENDLINE, &BlendRowPas);
+    registry.Add(FID_BLENDLINEREPEAT, &BlendRowRepeatPas);
     registry.Add(FID_BLENDREGEX, &BlendColorScaledPas);
     registry.Add(FID_BLENDMEMEX, &BlendColorScaledIntoPas);
     registry.Add(FID_BLENDLINEEX, &BlendRowScaledPas);
@@ -184,6 +196,7 @@ TBlendReg BlendColor = &BlendColorPas;
 TBlendMem BlendColorInto = &BlendColorIntoPas;
 TBlendRepeat BlendColorRepeat = &BlendColorRepeatPas;
 TBlendRow BlendRow = &BlendRowPas;
+TBlendRepeat BlendRowRepeat = &BlendRowRepeatPas;
 TBlendRegEx BlendColorScaled = &BlendColorScaledPas;
 TBlendMemEx BlendColorScaledInto = &BlendColorScaledIntoPas;
 TBlendRowEx BlendRowScaled = &BlendRowScaledPas;

@@ -55,6 +55,8 @@ enum TBlendFunctionID : TFunctionID {
     FID_COLORAVERAGE = 27,
     FID_COLORSCREEN = 28,
     FID_LIGHTEN = 29,
+    // Our own, beyond the Part's IDs.
+    FID_BLENDLINEREPEAT = 30,
 };
 
 // The bindings. Weights and master alphas above 255 count as 255.
@@ -72,6 +74,10 @@ extern TBlendReg BlendColor;
 extern TBlendMem BlendColorInto;
 extern TBlendRepeat BlendColorRepeat;
 extern TBlendRow BlendRow;
+// BlendRow of a row holding Count copies of F, with exactly BlendRow's
+// results in each binding (unlike BlendColorRepeat, whose SSE2 form follows
+// BlendColorInto): the solid interior of a polygon fill.
+extern TBlendRepeat BlendRowRepeat;
 extern TBlendRegEx BlendColorScaled;
 extern TBlendMemEx BlendColorScaledInto;
 extern TBlendRowEx BlendRowScaled;

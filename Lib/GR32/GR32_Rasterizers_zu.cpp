@@ -92,10 +92,11 @@ void TRegularRasterizer::RasterizeRect(TCustomBitmap32& Dst, const TRect& R) {
     int count = 0;
     for (int y = R.top; y < R.bottom; ++y) {
         TColor32* row = Dst.GetPixelPtr(R.left, y);
-        FSampler->GetSampleRow(R.left, y, width, samples.data());
+        // Opaque samples are stored as they are: straight into the row.
         if (FInfo.DrawMode == dmOpaque) {
-            std::copy(samples.begin(), samples.end(), row);
+            FSampler->GetSampleRow(R.left, y, width, row);
         } else {
+            FSampler->GetSampleRow(R.left, y, width, samples.data());
             for (int i = 0; i < width; ++i)
                 AssignColor(row[i], samples[i]);
         }

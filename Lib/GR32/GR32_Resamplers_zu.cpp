@@ -200,15 +200,11 @@ void TNearestResampler::Resample(TCustomBitmap32& Dst, const TRect& DstRect, TRe
 }
 
 std::unique_ptr<TCustomResampler> TNearestResampler::Clone() const {
-    auto r = std::make_unique<TNearestResampler>();
-    r->FPixelAccessMode = FPixelAccessMode;
-    return r;
+    return CloneAs<TNearestResampler>();
 }
 
 std::unique_ptr<TCustomResampler> TLinearResampler::Clone() const {
-    auto r = std::make_unique<TLinearResampler>();
-    r->FPixelAccessMode = FPixelAccessMode;
-    return r;
+    return CloneAs<TLinearResampler>();
 }
 
 // Plain bilinear resampling: each destination pixel centre maps to a source
@@ -250,10 +246,4 @@ void TLinearResampler::Resample(TCustomBitmap32& Dst, const TRect& DstRect, TRec
         }
         TransferRow(Src, buffer.data(), Dst.GetPixelPtr(DstClip.left, y), count, DrawMode, Combine);
     }
-}
-
-std::unique_ptr<TCustomResampler> CreateResampler(StringView ClassName) {
-    if (ClassName == u"TNearestResampler") return std::make_unique<TNearestResampler>();
-    if (ClassName == u"TLinearResampler") return std::make_unique<TLinearResampler>();
-    return nullptr;
 }

@@ -78,6 +78,15 @@ TFloatRect TCustomResampler::GetSampleBounds() const {
     return r;
 }
 
+void TCustomResampler::GetSampleFixedRow(TFixed U, TFixed V, TFixed DU, TFixed DV, int Count,
+                                         TColor32* Out) {
+    for (int i = 0; i < Count; ++i) {
+        Out[i] = GetSampleFixed(U, V);
+        U = AddWrapped(U, DU);
+        V = AddWrapped(V, DV);
+    }
+}
+
 void TCustomResampler::Changed() {
     TCustomSampler::Changed();
     if (FBitmap) FBitmap->Changed();
@@ -137,30 +146,34 @@ TColor32 TNearestResampler::GetSampleFloat(float X, float Y) {
 void TNearestResampler::GetSampleFixedRow(TFixed U, TFixed V, TFixed DU, TFixed DV, int Count,
                                           TColor32* Out) {
     if (!FGetSampleInt) PrepareSampling();
+    if (FPixelAccessMode != pamSafe) {
+        for (int i = 0; i < Count; ++i) {
+            Out[i] = (this->*FGetSampleInt)(RoundFixed(U), RoundFixed(V));
+            U = AddWrapped(U, DU);
+            V = AddWrapped(V, DV);
+        }
+        return;
+    }
+    // Inside the clip rectangle when both offsets from its corner, taken
+    // unsigned, are below its extents.
     const TRect& c = FClipRect;
-    const bool safe = FPixelAccessMode == pamSafe;
+    const std::uint32_t w = c.right > c.left ? std::uint32_t(c.right) - std::uint32_t(c.left) : 0;
+    const std::uint32_t h = c.bottom > c.top ? std::uint32_t(c.bottom) - std::uint32_t(c.top) : 0;
+    const TColor32* bits = FBitmap->Bits();
+    const std::size_t stride = std::size_t(FBitmap->Width());
+    const TColor32 outer = FBitmap->OuterColor();
     for (int i = 0; i < Count; ++i) {
         const int x = RoundFixed(U), y = RoundFixed(V);
-        if (safe) {
-            Out[i] = x >= c.left && x < c.right && y >= c.top && y < c.bottom
-                         ? FBitmap->GetPixel(x, y)
-                         : FBitmap->OuterColor();
-        } else {
-            Out[i] = (this->*FGetSampleInt)(x, y);
-        }
+        Out[i] = std::uint32_t(x) - std::uint32_t(c.left) < w &&
+                         std::uint32_t(y) - std::uint32_t(c.top) < h
+                     ? bits[std::size_t(y) * stride + std::size_t(x)]
+                     : outer;
         U = AddWrapped(U, DU);
         V = AddWrapped(V, DV);
     }
 }
 
 // --- TLinearResampler -----------------------------------------------------
-
-TColor32 InterpolatePixels(std::uint32_t WX, std::uint32_t WY, const TColor32* Row0,
-                           const TColor32* Row1) {
-    WX = std::min<std::uint32_t>(WX, 255);
-    WY = std::min<std::uint32_t>(WY, 255);
-    return CombineColor(CombineColor(Row0[0], Row0[1], WX), CombineColor(Row1[0], Row1[1], WX), WY);
-}
 
 void TLinearResampler::PrepareSampling() {
     TCustomResampler::PrepareSampling();
@@ -184,6 +197,46 @@ TColor32 TLinearResampler::GetSampleFixed(TFixed X, TFixed Y) {
     if (!FGetSampleFixed) PrepareSampling();
     return (this->*FGetSampleFixed)(X, Y);
 }
+// The same reads as Unsafe and Safe, with the interior case inline and one
+// FinishBlending for the row.
+void TLinearResampler::GetSampleFixedRow(TFixed U, TFixed V, TFixed DU, TFixed DV, int Count,
+                                         TColor32* Out) {
+    if (!FGetSampleFixed) PrepareSampling();
+    if (FPixelAccessMode != pamSafe && FPixelAccessMode != pamUnsafe) {
+        TCustomResampler::GetSampleFixedRow(U, V, DU, DV, Count, Out);
+        return;
+    }
+    const std::uint8_t* gamma = GammaTable();
+    const TColor32* bits = FBitmap->Bits();
+    const std::int64_t width = FBitmap->Width();
+    auto pixel256 = [&](std::uint32_t x, std::uint32_t y) {
+        const TColor32* row0 = bits + std::int64_t(y >> 8) * width + (x >> 8);
+        return InterpolatePixels(gamma[(x & 0xFF) ^ 0xFF], gamma[(y & 0xFF) ^ 0xFF], row0,
+                                 row0 + width);
+    };
+    if (FPixelAccessMode == pamUnsafe) {
+        for (int i = 0; i < Count; ++i) {
+            Out[i] = pixel256((std::uint32_t(U) + 127) >> 8, (std::uint32_t(V) + 127) >> 8);
+            U = AddWrapped(U, DU);
+            V = AddWrapped(V, DV);
+        }
+    } else {
+        const TRect& c = FClipRect;
+        const std::int64_t left = std::int64_t(c.left) * 256, top = std::int64_t(c.top) * 256;
+        const std::int64_t lastX = (std::int64_t(c.right) - 1) * 256;
+        const std::int64_t lastY = (std::int64_t(c.bottom) - 1) * 256;
+        for (int i = 0; i < Count; ++i) {
+            const int x = int((std::int64_t(U) + 127) >> 8), y = int((std::int64_t(V) + 127) >> 8);
+            Out[i] = x >= left && y >= top && x < lastX && y < lastY
+                         ? pixel256(std::uint32_t(x), std::uint32_t(y))
+                         : Pixel256S(x, y);
+            U = AddWrapped(U, DU);
+            V = AddWrapped(V, DV);
+        }
+    }
+    FinishBlending();
+}
+
 TColor32 TLinearResampler::GetSampleFloat(float X, float Y) {
     return GetSampleFixed(ToFixed(X), ToFixed(Y));
 }
@@ -311,16 +364,16 @@ TColor32 TTransformer::GetSampleFixed(TFixed X, TFixed Y) {
 // Rows beyond the 16.16 range take the general path.
 void TTransformer::GetSampleRow(int X, int Y, int Count, TColor32* Out) {
     auto* affine = dynamic_cast<T3x3Transformation*>(FTransformation);
-    auto* nearest = dynamic_cast<TNearestResampler*>(FSampler);
-    if (!affine || !nearest || X < -32768 || std::int64_t(X) + Count > 32767) {
+    auto* resampler = dynamic_cast<TCustomResampler*>(FSampler);
+    if (!affine || !resampler || X < -32768 || std::int64_t(X) + Count > 32767) {
         TNestedSampler::GetSampleRow(X, Y, Count, Out);
         return;
     }
     TFixed u, v;
     affine->ReverseFixed(AddWrapped(Shl16(X), 0x7FFF), AddWrapped(Shl16(Y), 0x7FFF), u, v);
     const TFixedMatrix& m = affine->InverseFixedMatrix();
-    nearest->GetSampleFixedRow(AddWrapped(u, -0x7FFF), AddWrapped(v, -0x7FFF), m[0][0], m[0][1],
-                               Count, Out);
+    resampler->GetSampleFixedRow(AddWrapped(u, -0x7FFF), AddWrapped(v, -0x7FFF), m[0][0], m[0][1],
+                                 Count, Out);
 }
 
 TColor32 TTransformer::GetSampleFloat(float X, float Y) {

@@ -23,6 +23,12 @@ struct TLineSegment {
     TFloatPoint P, Q; // absolute x, y relative to the row
 };
 
+// A piece with its row (relative to the first row), before sorting by row.
+struct TRowPiece {
+    long Row;
+    TLineSegment Segment;
+};
+
 struct Extent {
     double MinX = HUGE_VAL, MinY = HUGE_VAL, MaxX = -HUGE_VAL, MaxY = -HUGE_VAL;
     void Add(const TFloatPoint& p) {
@@ -38,14 +44,14 @@ bool Finite(const TFloatRect& r) {
            std::isfinite(r.Bottom);
 }
 
-// Cuts the edge a -> b at the row lines and files the pieces by row.
+// Cuts the edge a -> b at the row lines; the pieces are filed by row later.
 void AddEdge(const TFloatPoint& a, const TFloatPoint& b, long rowBase,
-             std::vector<std::vector<TLineSegment>>& rows) {
+             std::vector<TRowPiece>& pieces) {
     const double ay = a.Y, by = b.Y;
     if (ay == by) {
         const long r = long(std::floor(ay));
         const float rel = float(ay - double(r));
-        if (rel != 0) rows[r - rowBase].push_back({{a.X, rel}, {b.X, rel}});
+        if (rel != 0) pieces.push_back({r - rowBase, {{a.X, rel}, {b.X, rel}}});
         return;
     }
     const double lo = std::min(ay, by), hi = std::max(ay, by);
@@ -62,7 +68,7 @@ void AddEdge(const TFloatPoint& a, const TFloatPoint& b, long rowBase,
         const double ys = down ? y0 : y1, ye = down ? y1 : y0;
         const float rs = float(ys - double(r)), re = float(ye - double(r));
         if (rs == 0 && re == 0) continue;
-        rows[r - rowBase].push_back({{float(xAt(ys)), rs}, {float(xAt(ye)), re}});
+        pieces.push_back({r - rowBase, {{float(xAt(ys)), rs}, {float(xAt(ye)), re}}});
     }
 }
 
@@ -92,22 +98,21 @@ void AddPieceArea(const TFloatPoint& p, const TFloatPoint& q, long base, float* 
     }
 }
 
-// Replaces [first, last) by its running sum. Between edges the differences
-// are zero and the sum is flat: those runs are filled, not summed one by one.
-void RunningSum(float* first, float* last) {
+// Replaces cov[first..last] by its running sum from `first`. The range holds
+// zeros except at the sorted columns `marks` (the band differences), so the
+// sum only changes there and the runs between them are filled; the values
+// are added in column order, as a plain running sum would add them.
+void RunningSum(float* cov, long first, long last, const std::vector<long>& marks) {
     float sum = 0;
-    while (first < last) {
-        if (*first != 0) {
-            sum += *first;
-            *first++ = sum;
-            continue;
-        }
-        float* run = first + 1;
-        while (run < last && *run == 0)
-            ++run;
-        std::fill(first, run, sum);
-        first = run;
+    long from = first;
+    for (const long m : marks) {
+        if (m < from) continue; // a repeated column
+        std::fill(cov + from, cov + m, sum);
+        sum += cov[m];
+        cov[m] = sum;
+        from = m + 1;
     }
+    std::fill(cov + from, cov + last + 1, sum);
 }
 
 } // namespace
@@ -130,13 +135,26 @@ void PolyPolygonFS_VPR(const TArrayOfArrayOfFloatPoint& Points, const TFloatRect
     }
     if (clipped.empty()) return;
 
-    // Scan lines of all polygons, merged by row.
+    // Scan lines of all polygons, merged by row: the pieces are sorted by
+    // row with a stable counting sort, so each row keeps them in edge order.
+    // rows[r] .. rows[r + 1] are the pieces of row r.
     const long rowBase = long(std::floor(extent.MinY));
-    std::vector<std::vector<TLineSegment>> rows(
-        std::size_t(long(std::floor(extent.MaxY)) - rowBase + 1));
+    const std::size_t rowCount = std::size_t(long(std::floor(extent.MaxY)) - rowBase + 1);
+    std::vector<TRowPiece> unsorted;
     for (const TArrayOfFloatPoint& polygon : clipped)
         for (std::size_t i = 0; i + 1 < polygon.size(); ++i)
-            AddEdge(polygon[i], polygon[i + 1], rowBase, rows);
+            AddEdge(polygon[i], polygon[i + 1], rowBase, unsorted);
+    std::vector<std::size_t> rows(rowCount + 1, 0);
+    for (const TRowPiece& p : unsorted)
+        ++rows[std::size_t(p.Row) + 1];
+    for (std::size_t r = 0; r < rowCount; ++r)
+        rows[r + 1] += rows[r];
+    std::vector<TLineSegment> sorted(unsorted.size());
+    {
+        std::vector<std::size_t> next(rows.begin(), rows.end() - 1);
+        for (const TRowPiece& p : unsorted)
+            sorted[next[std::size_t(p.Row)]++] = p.Segment;
+    }
 
     // The coverage buffer spans the polygons' columns with one spare column
     // on each side for the band differences.
@@ -146,10 +164,13 @@ void PolyPolygonFS_VPR(const TArrayOfArrayOfFloatPoint& Points, const TFloatRect
     const long minX = long(std::floor(ClipRect.Left));
     const long maxX = long(std::ceil(ClipRect.Right)) - 1;
 
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const std::vector<TLineSegment>& pieces = rows[r];
-        if (pieces.empty()) continue;
+    std::vector<long> marks; // columns of this row's band differences
+    for (std::size_t r = 0; r < rowCount; ++r) {
+        const TLineSegment* const first = sorted.data() + rows[r];
+        const TLineSegment* const last = sorted.data() + rows[r + 1];
+        if (first == last) continue;
         long x1 = LONG_MAX, x2 = LONG_MIN;
+        marks.clear();
         auto end = [&](const TFloatPoint& e, float sign) {
             const long x0 = long(std::floor(e.X));
             x1 = std::min(x1, x0);
@@ -159,15 +180,18 @@ void PolyPolygonFS_VPR(const TArrayOfArrayOfFloatPoint& Points, const TFloatRect
                 cov[x0 - base] += sign * (1 - f);
                 cov[x0 + 1 - base] += sign * f;
                 x2 = std::max(x2, x0 + 1);
+                marks.push_back(x0 - base);
+                marks.push_back(x0 + 1 - base);
             }
         };
-        for (const TLineSegment& s : pieces) {
-            end(s.P, -1);
-            end(s.Q, 1);
+        for (const TLineSegment* s = first; s != last; ++s) {
+            end(s->P, -1);
+            end(s->Q, 1);
         }
-        RunningSum(cov + (x1 - base), cov + (x2 - base) + 1);
-        for (const TLineSegment& s : pieces)
-            AddPieceArea(s.P, s.Q, base, cov);
+        std::sort(marks.begin(), marks.end());
+        RunningSum(cov, x1 - base, x2 - base, marks);
+        for (const TLineSegment* s = first; s != last; ++s)
+            AddPieceArea(s->P, s->Q, base, cov);
 
         const long from = std::max(x1, minX), to = std::min(x2, maxX);
         if (from <= to)

@@ -74,6 +74,10 @@ TEST_P(BlendExhaustive, BlendRowAndRepeat) {
     EXPECT_NO_MISMATCH(SweepRow(
         "BlendColorRepeat",
         [](const TColor32* s, TColor32* d, int n) { BlendColorRepeat(s[0], d, n); }, wantRepeat));
+    // BlendRowRepeat is BlendRow of a one-colour row, in both bindings.
+    EXPECT_NO_MISMATCH(SweepRow(
+        "BlendRowRepeat", [](const TColor32* s, TColor32* d, int n) { BlendRowRepeat(s[0], d, n); },
+        want));
 }
 
 TEST_P(BlendExhaustive, ScaledAtHalfMasterAlpha) {
@@ -203,6 +207,8 @@ TEST_P(BlendExhaustive, RowHeadsAndTails) {
          [](TColor32 F, TColor32 B) { return ref::MergeColorScaledPas(F, B, 180); }, false},
         {"BlendColorRepeat", [](auto s, auto d, int n) { BlendColorRepeat(s[0], d, n); },
          pas ? ref::BlendColorPas : ref::BlendColorIntoSSE2, true},
+        {"BlendRowRepeat", [](auto s, auto d, int n) { BlendRowRepeat(s[0], d, n); },
+         pas ? ref::BlendColorPas : ref::BlendRowSSE2, true},
     };
     std::mt19937 rng(16);
     Mismatches m;

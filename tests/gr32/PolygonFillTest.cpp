@@ -2,6 +2,7 @@
 // coverage-to-alpha rules, and the bitmap-level behaviour of FillPolygon.
 #include "AreaOracle.h"
 #include "BitmapTestSupport.h"
+#include "GR32_Bindings_zu.h"
 #include "GR32_Blend_zu.h"
 #include "GR32_Polygons_zu.h"
 #include "GR32_Transforms_zu.h"
@@ -11,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -225,6 +227,73 @@ TEST(FillPolygon, StaysInsideTheClipAndReportsTheRoundedBounds) {
     FillPolygon(bmp, {{0, 0}, {9, 0}, {nan, 9}}, 0xFF00FF00);
     EXPECT_TRUE(log.Entries.empty());
     EXPECT_EQ(bmp.GetPixel(4, 4), RowBlend(0xFFFFFFFF, 0xFF000000));
+}
+
+// The renderer blends long runs of one coverage value as one colour and the
+// rest through BlendRow; the pixels must be exactly those of one BlendRow of
+// the whole span's colours, in each binding.
+TEST(FillPolygon, SpansBlendExactlyAsOneBlendRow) {
+    std::mt19937 rng(1717);
+    const bool forced = PortableBindingsForced();
+    for (const bool portable : {true, false}) {
+        ForcePortableBindings(portable);
+        for (int iter = 0; iter < 300; ++iter) {
+            const int w = 1 + int(rng() % 70), h = 1 + int(rng() % 30);
+            TCustomBitmap32 got, want;
+            got.SetSize(w, h);
+            want.SetSize(w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const TColor32 c = rng();
+                    got.SetPixel(x, y, c);
+                    want.SetPixel(x, y, c);
+                }
+            TArrayOfArrayOfFloatPoint polygons;
+            if (iter % 2 == 0)
+                polygons.push_back(
+                    RoundRectOutline(TFloatRect{float(rng() % 5), float(rng() % 5),
+                                                float(w - rng() % 5), float(h - rng() % 5)},
+                                     float(rng() % 6)));
+            polygons.push_back(RandomPolygon(rng, 3 + int(rng() % 9), -5, float(w + 5)));
+            TColor32 colour = rng();
+            if (iter % 3 == 0) colour |= 0xFF000000;
+            const TPolyFillMode mode = iter % 4 < 2 ? pfEvenOdd : pfNonZero;
+
+            TPolygonRenderer32VPR renderer;
+            renderer.SetBitmap(&got);
+            renderer.SetColor(colour);
+            renderer.SetFillMode(mode);
+            renderer.PolyPolygonFS(polygons);
+
+            std::vector<TColor32> run;
+            PolyPolygonFS_VPR(polygons, TFloatRect{0, 0, float(w), float(h)},
+                              [&](const TValueSpan& span, int y) {
+                                  const int n = span.X2 - span.X1 + 1;
+                                  run.resize(std::size_t(n));
+                                  (mode == pfEvenOdd ? EvenOddAlpha : NonZeroAlpha)(
+                                      span.Values, run.data(), n, colour);
+                                  BlendRow(run.data(), want.GetPixelPtr(span.X1, y), n);
+                              });
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(got.GetPixel(x, y), want.GetPixel(x, y))
+                        << x << "," << y << " iteration " << iter << " portable " << portable;
+        }
+    }
+    ForcePortableBindings(forced);
+}
+
+TEST(PolygonAlpha, EqualRunLengthComparesBits) {
+    std::vector<float> v(40, 1.0f);
+    EXPECT_EQ(EqualRunLength(v.data(), 40), 40);
+    for (int at : {1, 3, 4, 5, 16, 17, 20, 33, 39}) {
+        std::vector<float> w = v;
+        w[std::size_t(at)] = 0.5f;
+        EXPECT_EQ(EqualRunLength(w.data(), 40), at) << at;
+    }
+    const float zeros[] = {0.0f, -0.0f};
+    EXPECT_EQ(EqualRunLength(zeros, 2), 1); // same value, other bits
+    EXPECT_EQ(EqualRunLength(v.data(), 1), 1);
 }
 
 TEST(FillPolygon, TransformationMovesThePolygon) {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -196,6 +198,43 @@ TEST(LinearSampling, EdgesOfTheSafeAndTransparentEdgeModes) {
     EXPECT_EQ(half, expect);
     EXPECT_TRUE(AlphaOf(half) == 171 || AlphaOf(half) == 0) << AlphaOf(half);
     EXPECT_THROW(bmp.SetResamplerClassName(u"TNoSuchResampler"), Exception);
+}
+
+// The transformer steps along a row of an affine mapping; every resampler
+// must give the pixels of one reverse mapping per pixel.
+TEST(Transformer, RowsMatchPerPixelSampling) {
+    std::mt19937 rng(12);
+    TCustomBitmap32 src;
+    src.SetSize(23, 17);
+    FillRandom(src, rng);
+    src.SetOuterColor(0x0BADF00D);
+    TAffineTransformation t;
+    t.SetSrcRect(TFloatRect{0, 0, 23, 17});
+    t.Rotate(11, 8, 23);
+    t.Scale(1.3f, 0.8f);
+    t.Translate(-2.5f, 3.25f);
+    struct Case {
+        const char16_t* resampler;
+        TPixelAccessMode mode;
+    };
+    for (const Case c :
+         {Case{u"TNearestResampler", pamSafe}, Case{u"TLinearResampler", pamSafe},
+          Case{u"TLinearResampler", pamTransparentEdge}, Case{u"TLinearResampler", pamWrap},
+          Case{u"TDraftResampler", pamSafe}, Case{u"TKernelResampler", pamSafe}}) {
+        src.SetResamplerClassName(c.resampler);
+        src.Resampler()->SetPixelAccessMode(c.mode);
+        TTransformer transformer(src.Resampler(), &t);
+        transformer.PrepareSampling();
+        std::vector<TColor32> row(40);
+        for (int y = -4; y < 30; ++y) {
+            transformer.GetSampleRow(-5, y, 40, row.data());
+            for (int i = 0; i < 40; ++i)
+                ASSERT_EQ(row[i], transformer.GetSampleInt(i - 5, y))
+                    << (c.resampler == std::u16string_view(u"TNearestResampler")) << " mode "
+                    << c.mode << " at " << i - 5 << "," << y;
+        }
+        transformer.FinalizeSampling();
+    }
 }
 
 TEST(Transformer, NeedsAWrappedSampler) {
