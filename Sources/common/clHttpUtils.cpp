@@ -80,6 +80,14 @@ bool IsInterim(int AStatusCode) {
     return AStatusCode >= 100 && AStatusCode < 200 && AStatusCode != 101;
 }
 
+// Answers that never have a body, whatever their fields say.
+bool HasNoBody(StringView AMethod, int AStatusCode) {
+    if ((AStatusCode >= 100 && AStatusCode < 200) || AStatusCode == 204 || AStatusCode == 304)
+        return true;
+    if (SameText(AMethod, u"HEAD")) return true;
+    return SameText(AMethod, u"CONNECT") && AStatusCode >= 200 && AStatusCode < 300;
+}
+
 // Passes at most ALimit bytes on (no limit when it is negative) and counts
 // what came beyond them.
 class TBodyLimitStream : public TStream {
@@ -278,11 +286,7 @@ TclResponseHead TclHttpUtils::ReadResponseHeader(TclTcpConnection& AConnection, 
 
 std::int64_t TclHttpUtils::GetResponseLength(StringView AMethod, int AStatusCode,
                                              const TclHttpResponseHeader& AResponseHeader) {
-    // Answers that never have a body, whatever their fields say.
-    if ((AStatusCode >= 100 && AStatusCode < 200) || AStatusCode == 204 || AStatusCode == 304)
-        return 0;
-    if (SameText(AMethod, u"HEAD")) return 0;
-    if (SameText(AMethod, u"CONNECT") && AStatusCode >= 200 && AStatusCode < 300) return 0;
+    if (HasNoBody(AMethod, AStatusCode)) return 0;
     // Without a usable length the body lasts until the peer closes; reading
     // less would leave the rest to be taken for the next response.
     const std::string length = StringToAscii(Trim(AResponseHeader.GetContentLength()));
@@ -303,7 +307,10 @@ bool TclHttpUtils::ReceiveBody(TclTcpConnection& AConnection, const TclResponseH
     const auto extra = static_cast<std::int64_t>(AHead.Extra.size());
     bool inStep = true;
 
-    if (SameText(AResponseHeader.GetTransferEncoding(), u"chunked")) {
+    // An answer without a body has no chunks either, even when it names the
+    // coding its body would have had.
+    if (SameText(AResponseHeader.GetTransferEncoding(), u"chunked") &&
+        !HasNoBody(AMethod, AHead.StatusCode)) {
         TclChunkedStream chunked(*sink);
         AConnection.InitProgress(extra, -1);
         WriteExtra(AHead, chunked);

@@ -178,6 +178,8 @@ TEST(HttpResponseRead, AnswersWithoutBody) {
         {"HTTP/1.1 304 Not Modified\r\nContent-Length: 4\r\n\r\n", u"GET"},
         {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n", u"head"},
         {"HTTP/1.1 200 Connection established\r\n\r\n", u"CONNECT"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", u"HEAD"},
+        {"HTTP/1.1 304 Not Modified\r\nTransfer-Encoding: chunked\r\n\r\n", u"GET"},
     };
     for (const auto& k : cases) {
         TOutcome o = SplitInvariant(k.Wire, k.Method);

@@ -165,10 +165,12 @@ TEST(HttpResponseNginx, DecodedBodiesEqualCurls) {
             a = Ask(client, readSize, "GET", "/data.json", "If-None-Match: " + etag + "\r\n");
             EXPECT_EQ(a.Status, 304);
             EXPECT_EQ(a.Body, "");
-            a = Ask(client, readSize, "HEAD", "/data.json");
-            EXPECT_EQ(a.Status, 200);
-            EXPECT_EQ(a.Body, "");
-            EXPECT_TRUE(a.InStep);
+            for (const std::string& fields : {std::string(), gzip}) {
+                a = Ask(client, readSize, "HEAD", "/data.json", fields);
+                EXPECT_EQ(a.Status, 200);
+                EXPECT_EQ(a.Body, "");
+                EXPECT_TRUE(a.InStep);
+            }
 
             a = Ask(client, readSize, "GET", "/empty", gzip);
             EXPECT_EQ(a.Status, 204);
