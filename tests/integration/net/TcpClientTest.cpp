@@ -80,10 +80,16 @@ std::string Get(TTestClient& client) {
     return std::string(b.begin(), b.end());
 }
 
+// A proxy whose "tunnel" is a plain connection to the target itself.
 class TTestProxy : public TclTcpProxy {
 public:
     int DefaultPort() const override { return 8080; }
-    TclTcpClientConnection* Connect(StringView, int) override { return CurrentConnection(); }
+    TclTcpClientConnection* Connect(StringView AHost, int APort) override {
+        SetServer(AHost);
+        SetPort(APort);
+        Open();
+        return CurrentConnection();
+    }
     void Connect(TclTcpClientConnection*, StringView, int) override {}
 };
 
@@ -255,11 +261,24 @@ TEST(TcpClient, KeepAliveTimerTicksWhileOpen) {
     EXPECT_EQ(client.Ticks, ticks);
 }
 
-TEST(TcpClient, AFreedProxyIsForgotten) {
+TEST(TcpClient, ProxyCarriesTheConnectionUntilFreed) {
+    FaultServer server(
+        {FaultServer::Receive(5), FaultServer::Send("world"), FaultServer::Stall(300)});
     TTestClient client;
     auto proxy = std::make_unique<TTestProxy>();
     client.SetProxy(proxy.get());
+    client.SetPort(server.Port());
+    client.Open();
+    EXPECT_EQ(client.Opened, 1);
     EXPECT_EQ(client.CurrentConnection(), proxy->CurrentConnection());
+    EXPECT_TRUE(proxy->Active());
+    client.CurrentConnection()->WriteString(u"hello");
+    EXPECT_EQ(client.CurrentConnection()->ReadString(), u"world");
+    client.Close();
+    EXPECT_FALSE(proxy->Active());
+    server.Join();
+    EXPECT_EQ(server.Received(), "hello");
+
     proxy.reset();
     EXPECT_EQ(client.GetProxy(), nullptr);
     EXPECT_NE(client.CurrentConnection(), nullptr);
