@@ -25,7 +25,9 @@
 class TTimer;
 class TclTcpProxy;
 
-enum TclFirewallType { ftSocks4, ftSocks5 };
+// A fixed underlying type: a value from outside (a stored setting) may be
+// none of these, and is refused when a connection is opened.
+enum TclFirewallType : int { ftSocks4, ftSocks5 };
 
 // Code of EclTcpClientError "Unsupported firewall type".
 inline constexpr std::int32_t UnsupportedFirewallTypeCode = -101;
