@@ -1,5 +1,7 @@
 #include "clMultipartReader.h"
 
+#include "clStreams.h"
+
 #include <utility>
 
 TclMultipartReader::TclMultipartReader(std::string ABoundary)
@@ -86,6 +88,8 @@ bool TclMultipartReader::Step() {
         FPending.clear();
         const std::size_t end = FHeader.find("\r\n\r\n", FHeaderScanned);
         if (end == std::string::npos) {
+            if (FHeader.size() > MaxPartHeaderSize)
+                throw EclStreamError(u"The part header is too large");
             FHeaderScanned = FHeader.size() > 3 ? FHeader.size() - 3 : 0;
             return false;
         }

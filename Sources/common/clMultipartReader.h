@@ -9,11 +9,16 @@
 #include <functional>
 #include <string>
 
+// A part's header block may not grow beyond this: a body that never ends
+// its header block would otherwise be held in memory whole.
+inline constexpr std::size_t MaxPartHeaderSize = 1024 * 1024;
+
 class TclMultipartReader {
 public:
     // The boundary as bytes, without the leading "--".
     explicit TclMultipartReader(std::string ABoundary);
 
+    // A part header block over MaxPartHeaderSize raises EclStreamError.
     void Write(const std::uint8_t* AData, std::size_t ACount);
     // The body ended: a part still open ends with the bytes it has.
     void Finish();

@@ -687,7 +687,10 @@ bool TclTcpConnection::ReadData(TStream* AData) {
             WriteData(nullptr);
             break;
         }
-        if (next != saRead || !FActive_ || FIsAborted) break;
+        // A peer that closed while the read limit held bytes back: only the
+        // caller can lift the limit, so go back to it rather than ask the
+        // drained-out socket again and again.
+        if (next != saRead || !FActive_ || FIsAborted || FPeerClosed) break;
         ReceiveLoop(AData);
     }
     return true;

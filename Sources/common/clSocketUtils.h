@@ -23,6 +23,13 @@ public:
     using EclSocketError::EclSocketError;
 };
 
+// A failure of a protocol client above the transport (the TCP client
+// component and the clients built on it).
+class EclTcpClientError : public EclSocketError {
+public:
+    using EclSocketError::EclSocketError;
+};
+
 // The transport's own failures.
 inline constexpr std::int32_t TimeoutErrorCode = -1;
 inline constexpr std::int32_t InvalidAddressCode = -2;

@@ -55,6 +55,7 @@ std::int64_t TclChunkedStream::Write(const void* buffer, std::int64_t count) {
         p += used;
         left -= used;
     }
+    FIgnoredBytes += static_cast<std::int64_t>(left);
     return count;
 }
 

@@ -33,6 +33,9 @@ public:
     // The last chunk and the trailer's closing empty line have been consumed.
     bool IsCompleted() const { return FState == TState::Done; }
     std::int64_t TotalWritten() const { return FTotalWritten; }
+    // Bytes written after completion and dropped: they belong to whatever
+    // follows the body, so a connection that carried them is out of step.
+    std::int64_t IgnoredBytes() const { return FIgnoredBytes; }
 
 private:
     // One state per place a byte can land in the framing:
@@ -64,6 +67,7 @@ private:
     bool FTrailerLineEmpty = true; // no byte but CR seen on this trailer line yet
     TStream& FDestination;
     std::int64_t FTotalWritten = 0;
+    std::int64_t FIgnoredBytes = 0;
 };
 
 // Keeps no bytes: only a size and a position. Serves as an empty request body

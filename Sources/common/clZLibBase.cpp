@@ -54,6 +54,8 @@ String ZLibErrorMessage(std::int32_t errorCode) {
         return u"Missing end-of-block code";
     case zeDistanceTooFar:
         return u"Invalid distance - too far back";
+    case zeUnexpectedEnd:
+        return u"Unexpected end of compressed data";
     default:
         return u"Unknown error";
     }

@@ -42,6 +42,8 @@ enum : std::int32_t {
     zeIncompleteCodes = -127,
     zeMissingEndOfBlock = -128,
     zeDistanceTooFar = -129,
+    // The input ended inside a member, before its trailer.
+    zeUnexpectedEnd = -130,
 };
 
 // The fixed text that belongs to an error code ("Unknown error" for codes

@@ -180,6 +180,17 @@ void TclGZipInflateStream::PassOutput() {
     }
 }
 
+bool TclGZipInflateStream::IsCompleted() const {
+    if (FTotalWritten == 0) return true;
+    // Waiting for a further member counts as complete until both of its
+    // identification bytes have arrived.
+    return FMembersCompleted > 0 && (FState == gsNextMember || FState == gsDone);
+}
+
+void TclGZipInflateStream::Finish() {
+    if (!IsCompleted()) RaiseZLibError(zeUnexpectedEnd);
+}
+
 void TclGZipInflateStream::CheckTrailer() {
     if (LoadLE32(FRawData) != FFileCrc.GetValue()) RaiseZLibError(zeInvalidCrc);
     if (LoadLE32(FRawData + 4) != FFileSize) RaiseZLibError(zeInvalidDataSize);

@@ -27,6 +27,13 @@ public:
 
     // Members whose trailer has been verified.
     std::int32_t MembersCompleted() const { return FMembersCompleted; }
+    // Nothing was written, or the last member ended with its verified trailer.
+    bool IsCompleted() const;
+    // The input has ended. Everything decoded has already reached the
+    // destination; a member cut off before its trailer raises EclZLibError
+    // (zeUnexpectedEnd). This is an explicit step because it may raise, which
+    // the destructor must not.
+    void Finish();
 
 private:
     // Where the next byte belongs. The header fields are parsed one byte run

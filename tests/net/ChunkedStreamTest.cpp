@@ -192,8 +192,10 @@ TEST(ChunkedStream, IgnoresBytesAfterCompletionAndOnlySeeksInPlace) {
     EXPECT_EQ(chunked.Write(wire.data(), static_cast<std::int64_t>(wire.size())),
               static_cast<std::int64_t>(wire.size()));
     EXPECT_TRUE(chunked.IsCompleted());
+    EXPECT_EQ(chunked.IgnoredBytes(), 0);
     EXPECT_EQ(chunked.Write("5\r\nhello\r\n", 10), 10);
     EXPECT_EQ(body.GetSize(), 2);
+    EXPECT_EQ(chunked.IgnoredBytes(), 10);
 
     const std::int64_t total = static_cast<std::int64_t>(wire.size()) + 10;
     EXPECT_EQ(chunked.GetPosition(), total);

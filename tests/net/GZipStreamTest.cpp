@@ -160,14 +160,33 @@ TEST(GZipStream, EmptyMemberAndTruncatedBody) {
     TBytesStream dest;
     EXPECT_EQ(ErrorOfWriting(empty, dest), 0);
     EXPECT_EQ(dest.GetSize(), 0);
-    // A body that ends early raises nothing and keeps what was decoded.
+    // A body that ends early keeps what was decoded; writing raises nothing,
+    // the explicit end does.
     const Bytes data = JsonLikeText(40000, 3);
     const Bytes gz = Member(data, 0);
     TBytesStream part;
-    EXPECT_EQ(ErrorOfWriting(Bytes(gz.begin(), gz.end() - 12), part), 0);
+    TclGZipInflateStream cut(part);
+    cut.Write(gz.data(), static_cast<std::int64_t>(gz.size() - 12));
     const Bytes got = part.DataBytes();
     EXPECT_GT(got.size(), 30000u);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
+    EXPECT_FALSE(cut.IsCompleted());
+    try {
+        cut.Finish();
+        ADD_FAILURE() << "a cut member passed";
+    } catch (const EclZLibError& e) {
+        EXPECT_EQ(e.ErrorCode(), zeUnexpectedEnd);
+    }
+    // Complete members, with or without junk behind, and no input at all.
+    Bytes junk = gz;
+    junk.push_back(0x1F);
+    for (const Bytes& input : {gz, Bytes{}, junk}) {
+        TBytesStream sink;
+        TclGZipInflateStream whole(sink);
+        whole.Write(input.data(), static_cast<std::int64_t>(input.size()));
+        EXPECT_TRUE(whole.IsCompleted());
+        EXPECT_NO_THROW(whole.Finish());
+    }
 }
 
 TEST(GZipStream, EveryWritePassesOnAllItsOutput) {

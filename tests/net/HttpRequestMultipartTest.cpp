@@ -2,6 +2,8 @@
 // bodies must read the same in Python's email parser and in Node's fetch
 // FormData, and bodies that curl writes must load through our loader.
 #include "clHttpRequest.h"
+#include "clMultipartReader.h"
+#include "clStreams.h"
 
 #include "TestSupport.h"
 
@@ -218,4 +220,32 @@ subprocess.run(["curl", "-s", "--noproxy", "*", "-H", "Expect:",
     EXPECT_EQ(LoadBody(body), "plain - " + Hex("hello world") + "\nutf - " +
                                   Hex("\xC3\xBC\xE4\xB8\xAD") + "\none one.bin " + Hex(binary) +
                                   "\ntwo two.txt " + Hex("second file\n") + "\n");
+}
+
+// A part whose header block never ends is refused once it passes the cap,
+// however the bytes arrive; a large header below the cap still loads.
+TEST(HttpRequestMultipart, PartHeaderBlockIsCapped) {
+    const std::string line = "X-Filler: " + std::string(1000, 'x') + "\r\n";
+    std::string below;
+    while (below.size() + line.size() < MaxPartHeaderSize / 2)
+        below += line;
+    std::string headers;
+    TclMultipartReader fine("b");
+    fine.OnPartBegin = [&](const std::string& AHeader) { headers = AHeader; };
+    const std::string body = "--b\r\n" + below + "\r\ndata\r\n--b--\r\n";
+    fine.Write(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
+    EXPECT_TRUE(fine.IsCompleted());
+    EXPECT_EQ(headers.size(), below.size() - 2);
+
+    for (std::size_t piece : {std::size_t(1) << 20, std::size_t(4096)}) {
+        TclMultipartReader endless("b");
+        const std::string start = "--b\r\n";
+        endless.Write(reinterpret_cast<const std::uint8_t*>(start.data()), start.size());
+        EXPECT_THROW(
+            for (std::size_t sent = 0; sent <= MaxPartHeaderSize + piece; sent += piece) {
+                const std::string chunk(piece, 'h');
+                endless.Write(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+            },
+            EclStreamError);
+    }
 }
