@@ -14,6 +14,13 @@ using PCCERT_CONTEXT = const CERT_CONTEXT*;
 PCCERT_CONTEXT CertDuplicateCertificateContext(PCCERT_CONTEXT pCertContext);
 bool CertFreeCertificateContext(PCCERT_CONTEXT pCertContext);
 
+// A certificate with its private key, for offering as a client certificate:
+// a PEM file with the certificate (and the chain after it) and a PEM file
+// with the key. Null when either cannot be read or they do not belong
+// together.
+PCCERT_CONTEXT CertCreateContextFromPemFiles(const std::string& certificateFile,
+                                             const std::string& keyFile);
+
 // The simple display name (common name, else the first name entry) of the
 // subject, or of the issuer when `issuer`; UTF-8.
 std::string CertSimpleName(PCCERT_CONTEXT pCertContext, bool issuer);

@@ -41,10 +41,23 @@ public:
         Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
             " -keyout selfsigned.key -out selfsigned.pem -subj /CN=localhost -days 2"
             " -addext subjectAltName=DNS:localhost");
+        Issue("revoked", "DNS:localhost", "serverAuth");
+        BreakSignature("good", "badsignature");
+        // The CA's revocation list names "revoked"; the trusted file holds
+        // the CA's certificate and that list.
+        testing_support::WriteFileBytes(FDir.File("ca.cnf"),
+                                        "[ca]\ndefault_ca=own\n[own]\ndatabase=index.txt\n"
+                                        "crlnumber=crlnumber\ndefault_md=sha256\n"
+                                        "default_crl_days=2\n");
+        testing_support::WriteFileBytes(FDir.File("index.txt"), "");
+        testing_support::WriteFileBytes(FDir.File("crlnumber"), "01\n");
+        Run("openssl ca -config ca.cnf -cert ca.pem -keyfile ca.key -revoke revoked.pem");
+        Run("openssl ca -config ca.cnf -cert ca.pem -keyfile ca.key -gencrl -out ca.crl");
+        Run("cat ca.pem ca.crl > trusted.pem");
         const char* previous = std::getenv("SSL_CERT_FILE");
         if (previous) FPrevious = previous;
         FHadPrevious = previous != nullptr;
-        setenv("SSL_CERT_FILE", FDir.File("ca.pem").c_str(), 1);
+        setenv("SSL_CERT_FILE", FDir.File("trusted.pem").c_str(), 1);
     }
     ~TestPki() {
         if (FHadPrevious)
@@ -56,6 +69,17 @@ public:
     std::string Key(const std::string& name) const { return FDir.File(name + ".key"); }
 
 private:
+    // A copy of a certificate whose signature's last byte is changed, with
+    // the same key.
+    void BreakSignature(const std::string& from, const std::string& name) {
+        Run("openssl x509 -in " + from + ".pem -outform DER -out " + name + ".der");
+        std::string der = testing_support::ReadFileBytes(FDir.File(name + ".der"));
+        ASSERT_FALSE(der.empty());
+        der.back() = static_cast<char>(der.back() ^ 0x01);
+        testing_support::WriteFileBytes(FDir.File(name + ".der"), der);
+        Run("openssl x509 -inform DER -in " + name + ".der -out " + name + ".pem");
+        Run("cp " + from + ".key " + name + ".key");
+    }
     void Run(const std::string& command) {
         int status = 0;
         RunCommand("cd '" + FDir.Path() + "' && " + command + " 2>&1", &status);
@@ -209,7 +233,8 @@ TEST(Tls, NginxServesBothVersions) {
 }
 
 // The certificate check: each bad certificate is rejected with its code and
-// text before any data moves, and accepted when its error is ignored.
+// text before any data moves, and accepted when its error is ignored. The
+// revoked one is named by the CA's revocation list in the trusted file.
 TEST(Tls, BadCertificatesAreRejectedUnlessIgnored) {
     TestPki pki;
     struct Case {
@@ -232,7 +257,14 @@ TEST(Tls, BadCertificatesAreRejectedUnlessIgnored) {
         {"fromotherca", 0x800B0109, cfIgnoreUnknownAuthority,
          u"A certificate chain processed correctly, but terminated in a root certificate which "
          u"is not trusted by the trust provider"},
+        {"revoked", 0x800B010C, cfIgnoreRevocation,
+         u"A certificate was explicitly revoked by its issuer"},
+        // No flag ignores a broken signature: every one of them still refuses it.
+        {"badsignature", 0x80096004, 0, u"The signature of the certificate cannot be verified"},
     };
+    constexpr TclCertificateVerifyFlags kAll = cfIgnoreRevocation | cfIgnoreUnknownAuthority |
+                                               cfIgnoreWrongUsage | cfIgnoreCommonNameInvalid |
+                                               cfIgnoreDateInvalid;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Certificate);
         OpenSslServer server(pki, k.Certificate, {"-tls1_2"});
@@ -245,8 +277,18 @@ TEST(Tls, BadCertificatesAreRejectedUnlessIgnored) {
             EXPECT_EQ(e.Message(), k.Text);
         }
         rejected.reset();
-        auto accepted = Client(DefaultTlsFlags, k.Ignore);
-        EXPECT_EQ(Get(*accepted, server.Port()).rfind("HTTP/1.0 200 ok", 0), 0u);
+        if (k.Ignore) {
+            auto accepted = Client(DefaultTlsFlags, k.Ignore);
+            EXPECT_EQ(Get(*accepted, server.Port()).rfind("HTTP/1.0 200 ok", 0), 0u);
+        } else {
+            auto still = Client(DefaultTlsFlags, kAll);
+            try {
+                still->Open(u"127.0.0.1", server.Port());
+                ADD_FAILURE() << "accepted with every flag";
+            } catch (const EclSocketError& e) {
+                EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), k.Code);
+            }
+        }
     }
 }
 
@@ -332,5 +374,68 @@ TEST(Tls, AMalformedServerAnswerRaisesTheProviderError) {
     } catch (const EclSSPIError& e) {
         EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x80090308u);
         EXPECT_EQ(e.Message(), u"The token supplied to the function is invalid");
+    }
+}
+
+// A server that asks for a client certificate gets the one the handler
+// gives, in both versions; the handler is asked once per handshake. s_server
+// shows the certificate it received on its status page.
+TEST(Tls, ClientCertificateFromTheHandler) {
+    TestPki pki;
+    PCCERT_CONTEXT context =
+        CertCreateContextFromPemFiles(pki.Cert("clientonly"), pki.Key("clientonly"));
+    ASSERT_NE(context, nullptr);
+    TclCertificate mine(context);
+    CertFreeCertificateContext(context);
+    for (const char* version : {"-tls1_2", "-tls1_3"}) {
+        SCOPED_TRACE(version);
+        OpenSslServer server(pki, "good", {version, "-Verify", "1", "-CAfile", pki.Cert("ca")});
+        auto c = Client(kTls12 | kTls13);
+        int asked = 0;
+        static_cast<TclTlsNetworkStream*>(c->NetworkStream())->FOnGetCertificate =
+            [&](TclTlsNetworkStream*, TclCertificate*& certificate, TclCertificateList* extra,
+                bool& handled) {
+                ++asked;
+                EXPECT_EQ(certificate, nullptr);
+                EXPECT_NE(extra, nullptr);
+                certificate = &mine;
+                handled = true;
+            };
+        const std::string page = Get(*c, server.Port());
+        EXPECT_EQ(page.rfind("HTTP/1.0 200 ok", 0), 0u) << page.substr(0, 300);
+        EXPECT_NE(page.find("Client certificate"), std::string::npos) << page;
+        EXPECT_EQ(asked, 1);
+    }
+}
+
+// Without a certificate to give, the handshake goes on without one: a server
+// that only asks (-verify) serves, one that insists (-Verify) refuses, and
+// the refusal is the provider's error, not a time-out.
+TEST(Tls, NoClientCertificateToGive) {
+    TestPki pki;
+    for (const char* version : {"-tls1_2", "-tls1_3"}) {
+        SCOPED_TRACE(version);
+        {
+            OpenSslServer server(pki, "good", {version, "-verify", "1", "-CAfile", pki.Cert("ca")});
+            auto c = Client(kTls12 | kTls13);
+            int asked = 0;
+            static_cast<TclTlsNetworkStream*>(c->NetworkStream())->FOnGetCertificate =
+                [&](TclTlsNetworkStream*, TclCertificate*&, TclCertificateList*, bool&) {
+                    ++asked;
+                };
+            EXPECT_EQ(Get(*c, server.Port()).rfind("HTTP/1.0 200 ok", 0), 0u);
+            EXPECT_EQ(asked, 1);
+        }
+        {
+            OpenSslServer server(pki, "good", {version, "-Verify", "1", "-CAfile", pki.Cert("ca")});
+            auto c = Client(kTls12 | kTls13);
+            try {
+                Get(*c, server.Port());
+                ADD_FAILURE() << "served without a client certificate";
+            } catch (const EclSSPIError& e) {
+                // The server's alert: the handshake failed.
+                EXPECT_LT(e.ErrorCode(), 0);
+            }
+        }
     }
 }
