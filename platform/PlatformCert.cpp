@@ -3,11 +3,13 @@
 #include <openssl/asn1.h>
 #include <openssl/bn.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -237,6 +239,88 @@ std::string CertSerialNumber(PCCERT_CONTEXT pCertContext) {
     OPENSSL_free(hex);
     BN_free(bn);
     return text;
+}
+
+namespace {
+
+std::string Hex(const unsigned char* data, std::size_t size) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(size * 2);
+    for (std::size_t i = 0; i < size; ++i) {
+        text += digits[data[i] >> 4];
+        text += digits[data[i] & 0xF];
+    }
+    return text;
+}
+
+std::string ObjectText(const ASN1_OBJECT* object, bool dotted) {
+    char text[128];
+    const int n = OBJ_obj2txt(text, sizeof text, object, dotted ? 1 : 0);
+    return n > 0 && static_cast<std::size_t>(n) < sizeof text ? std::string(text, n)
+                                                              : std::string();
+}
+
+std::int64_t Seconds(const ASN1_TIME* time) {
+    struct tm t {};
+    if (!time || ASN1_TIME_to_tm(time, &t) != 1) return 0;
+    return static_cast<std::int64_t>(timegm(&t));
+}
+
+std::string SubjectText(const X509_NAME* name) {
+    std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), BIO_free);
+    if (!out || X509_NAME_print_ex(out.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
+        return {};
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(out.get(), &data);
+    return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : std::string();
+}
+
+std::string EmailOf(X509* leaf) {
+    STACK_OF(OPENSSL_STRING)* emails = X509_get1_email(leaf);
+    std::string email = sk_OPENSSL_STRING_num(emails) > 0 ? sk_OPENSSL_STRING_value(emails, 0) : "";
+    X509_email_free(emails);
+    return email;
+}
+
+} // namespace
+
+bool CertDescribe(PCCERT_CONTEXT pCertContext, CertDescription* pDescription) {
+    if (!pCertContext || !pDescription) return false;
+    X509* leaf = pCertContext->Leaf;
+    CertDescription d;
+    d.Subject = SubjectText(X509_get_subject_name(leaf));
+    d.Email = EmailOf(leaf);
+    if (const unsigned char* alias = X509_alias_get0(leaf, nullptr))
+        d.FriendlyName = reinterpret_cast<const char*>(alias);
+    d.NotBefore = Seconds(X509_get0_notBefore(leaf));
+    d.NotAfter = Seconds(X509_get0_notAfter(leaf));
+    const std::uint32_t usage = X509_get_key_usage(leaf);
+    d.KeyUsage = usage == UINT32_MAX ? 0 : usage;
+    d.Version = static_cast<int>(X509_get_version(leaf)) + 1;
+    const X509_ALGOR* signature = nullptr;
+    X509_get0_signature(nullptr, &signature, leaf);
+    if (signature) {
+        const ASN1_OBJECT* object = nullptr;
+        X509_ALGOR_get0(&object, nullptr, nullptr, signature);
+        d.SignatureAlgorithm = ObjectText(object, true);
+        d.SignatureAlgorithmName = ObjectText(object, false);
+    }
+    if (X509_PUBKEY* key = X509_get_X509_PUBKEY(leaf)) {
+        ASN1_OBJECT* object = nullptr;
+        X509_PUBKEY_get0_param(&object, nullptr, nullptr, nullptr, key);
+        d.PublicKeyAlgorithm = ObjectText(object, true);
+        d.PublicKeyAlgorithmName = ObjectText(object, false);
+    }
+    if (EVP_PKEY* key = X509_get0_pubkey(leaf)) d.KeyLength = EVP_PKEY_get_bits(key);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (X509_digest(leaf, EVP_sha1(), digest, &length) == 1) d.Thumbprint = Hex(digest, length);
+    if (const ASN1_OCTET_STRING* id = X509_get0_subject_key_id(leaf))
+        d.SubjectKeyIdentifier = Hex(ASN1_STRING_get0_data(id), ASN1_STRING_length(id));
+    *pDescription = std::move(d);
+    ERR_clear_error();
+    return true;
 }
 
 bool CertVerifySslServerPolicy(PCCERT_CONTEXT pCertContext, const std::string& serverName,
