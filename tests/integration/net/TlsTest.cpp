@@ -4,6 +4,7 @@
 // handshake.
 #include "FaultServer.h"
 #include "PeerProcess.h"
+#include "Privileged.h"
 
 #include "clSocketUtils.h"
 #include "clTlsSocket.h"
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sched.h>
 
 using testing_support::RunCommand;
 using testing_support::TempDir;
@@ -438,4 +440,36 @@ TEST(Tls, NoClientCertificateToGive) {
             }
         }
     }
+}
+
+// gnutls-serv, a TLS stack of its own, listens on every address and cannot be
+// held to loopback; it runs in a network namespace that has nothing else,
+// with the client beside it.
+TEST(Tls, GnutlsServerInANetworkNamespaceOfItsOwn) {
+    IP_REQUIRE_ROOT();
+    TestPki pki;
+    const int code = testing_support::RunInChild(
+        [&] {
+            if (unshare(CLONE_NEWNET) != 0) return 10;
+            if (std::system("ip link set lo up") != 0) return 11;
+            int failures = 0;
+            for (const std::string version : {"TLS1.2", "TLS1.3"}) {
+                PeerProcess server({"/usr/bin/gnutls-serv", "--http", "--x509certfile",
+                                    pki.Cert("good"), "--x509keyfile", pki.Key("good"), "-p",
+                                    "4433", "--priority", "NORMAL:-VERS-ALL:+VERS-" + version});
+                if (!server.WaitForTcp(4433)) return 12;
+                try {
+                    auto c = Client(kTls12 | kTls13);
+                    const std::string page = Get(*c, 4433);
+                    if (page.rfind("HTTP/1.0 200 OK", 0) != 0) ++failures;
+                    if (page.find("Protocol version:</TD><TD>" + version) == std::string::npos)
+                        ++failures;
+                } catch (const Exception&) {
+                    failures += 2;
+                }
+            }
+            return failures;
+        },
+        60);
+    EXPECT_EQ(code, 0);
 }
