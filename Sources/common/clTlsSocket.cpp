@@ -298,8 +298,15 @@ bool TclTlsNetworkStream::Read(TStream* AData) {
     } else {
         Receive(destination);
     }
+    if (FSSPIResult == rcReAuthNeeded && FNeedAuthenticate) {
+        // The server asked for a new handshake: the client's hello goes out
+        // now. Left for the next write, it would never go while the
+        // connection reads until the server closes, and the server waits.
+        FNeedAuthenticate = false;
+        HandshakeStep(destination);
+    }
     FHasReadData = FReadData.GetSize() > 0;
-    if (FSSPIResult == rcReAuthNeeded)
+    if (FSSPIResult == rcReAuthNeeded || FTokenPending)
         SetNextAction(saWrite);
     else if (FSSPIResult > rcError && FSSPIResult != rcClosingNeeded)
         SetNextAction(saRead);

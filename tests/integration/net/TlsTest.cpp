@@ -13,9 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <sched.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using testing_support::RunCommand;
 using testing_support::TempDir;
@@ -133,6 +139,74 @@ public:
 private:
     int FPort;
     std::unique_ptr<PeerProcess> FProcess;
+};
+
+// openssl s_server in its interactive mode: what the test types on its input
+// goes to the client ("r" asks for a new handshake), and what the client
+// sends shows on its output.
+class InteractiveServer {
+public:
+    InteractiveServer(const TestPki& pki, const std::string& version) : FPort(FreeLoopbackPort()) {
+        int input[2];
+        if (pipe(input) != 0) return;
+        const std::string out = FDir.File("out.txt");
+        const std::string port = "127.0.0.1:" + std::to_string(FPort);
+        const std::string cert = pki.Cert("good");
+        const std::string key = pki.Key("good");
+        FPid = fork();
+        if (FPid == 0) {
+            setpgid(0, 0);
+            dup2(input[0], 0);
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            close(input[1]);
+            execl("/usr/bin/openssl", "openssl", "s_server", "-accept", port.c_str(), "-cert",
+                  cert.c_str(), "-key", key.c_str(), "-num_tickets", "0", "-msg", version.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(input[0]);
+        FInput = input[1];
+        EXPECT_TRUE(WaitFor("ACCEPT")) << Output();
+    }
+    ~InteractiveServer() {
+        if (FInput >= 0) close(FInput);
+        if (FPid > 0) {
+            kill(-FPid, SIGTERM);
+            waitpid(FPid, nullptr, 0);
+        }
+    }
+    int Port() const { return FPort; }
+    void Type(const std::string& line) {
+        ASSERT_EQ(write(FInput, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+    // The end of the input ends the session with a close alert.
+    void EndInput() {
+        if (FInput >= 0) close(FInput);
+        FInput = -1;
+    }
+    std::string Output() const { return testing_support::ReadFileBytes(FDir.File("out.txt")); }
+    // Waits (in steps of 20 ms, at most 5 s) until the output holds `text`
+    // `times` times. Handshake messages show as "<<< ..." lines (-msg).
+    bool WaitFor(const std::string& text, int times = 1) const {
+        for (int i = 0; i < 250; ++i) {
+            const std::string out = Output();
+            int seen = 0;
+            for (std::size_t at = out.find(text); at != std::string::npos;
+                 at = out.find(text, at + 1))
+                ++seen;
+            if (seen >= times) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+private:
+    TempDir FDir;
+    int FPort;
+    int FPid = -1;
+    int FInput = -1;
 };
 
 // nginx with TLS on loopback, offering one protocol version and naming the
@@ -472,4 +546,74 @@ TEST(Tls, GnutlsServerInANetworkNamespaceOfItsOwn) {
         },
         60);
     EXPECT_EQ(code, 0);
+}
+
+// The server asks for a new handshake in the middle of a TLS 1.2 session.
+// The client's write that goes out while the request is on its way arrives,
+// the client renegotiates when it reads the request, checks the server's
+// certificate again, and data moves both ways afterwards.
+TEST(Tls, RenegotiationAskedByTheServer) {
+    TestPki pki;
+    InteractiveServer server(pki, "-tls1_2");
+    auto c = Client(kTls12);
+    auto* stream = static_cast<TclTlsNetworkStream*>(c->NetworkStream());
+    int checks = 0;
+    stream->FOnVerifyPeer = [&](TclTlsNetworkStream*, TclCertificate*, const String&, std::int32_t,
+                                bool&) { ++checks; };
+    c->Open(u"127.0.0.1", server.Port());
+    c->WriteString(u"before\n");
+    ASSERT_TRUE(server.WaitFor("before\n"));
+    server.Type("r\n");
+    // The server now waits for the client's hello, which comes only once the
+    // client reads the request; first the client writes.
+    ASSERT_TRUE(server.WaitFor("HelloRequest")) << server.Output();
+    c->WriteString(u"pending\n");
+    // The server's line goes once the new handshake is done (the client's
+    // second Finished).
+    const std::string kClientFinished = "<<< TLS 1.2, Handshake [length 0010], Finished";
+    std::thread reply([&] {
+        if (server.WaitFor(kClientFinished, 2)) server.Type("from the server\n");
+    });
+    std::string got;
+    try {
+        for (int i = 0; i < 20 && got.find("from the server\n") == std::string::npos; ++i) {
+            TBytesStream data;
+            c->ReadData(&data);
+            const TBytes b = data.DataBytes();
+            got.append(b.begin(), b.end());
+        }
+    } catch (const Exception& e) {
+        ADD_FAILURE() << StringToUtf8(e.Message()) << "\n" << server.Output();
+    }
+    reply.join();
+    EXPECT_EQ(got, "from the server\n");
+    c->WriteString(u"after\n");
+    ASSERT_TRUE(server.WaitFor("after\n")) << server.Output();
+    const std::string heard = server.Output();
+    EXPECT_LT(heard.find("before\n"), heard.find("pending\n"));
+    EXPECT_LT(heard.find("pending\n"), heard.find("after\n"));
+    EXPECT_EQ(checks, 2);
+    EXPECT_TRUE(stream->PeerVerified());
+
+    // Again while the client reads until the server closes: the client's
+    // hello must go out from inside that read, or the server waits for it
+    // for ever. The server sends its last line once it has heard the
+    // client's Finished of the new handshake.
+    std::thread typist([&] {
+        server.Type("r\n");
+        // The client's third Finished: first handshake, then two new ones.
+        if (server.WaitFor(kClientFinished, 3)) server.Type("last\n");
+        server.EndInput();
+    });
+    c->FIsReadUntilClose = true;
+    TBytesStream rest;
+    try {
+        c->ReadData(&rest);
+    } catch (const Exception& e) {
+        ADD_FAILURE() << StringToUtf8(e.Message());
+    }
+    typist.join();
+    const TBytes b = rest.DataBytes();
+    EXPECT_EQ(std::string(b.begin(), b.end()), "last\n");
+    EXPECT_EQ(checks, 3);
 }
