@@ -19,17 +19,109 @@ constexpr std::uint32_t kMaxPlaintext = 16384;
 
 struct TCredential {
     SSL_CTX* Ctx = nullptr;
-    ~TCredential() { SSL_CTX_free(Ctx); }
+    // The client certificate offered, with its private key; null: none.
+    PCCERT_CONTEXT Certificate = nullptr;
+    ~TCredential() {
+        SSL_CTX_free(Ctx);
+        CertFreeCertificateContext(Certificate);
+    }
 };
+
+// The bytes OpenSSL may read next: a window over the caller's buffer, set
+// to one record before each call and closed after it. OpenSSL reads the
+// record straight from there, with no copy into a buffer of its own.
+struct TWindow {
+    const std::uint8_t* Data = nullptr;
+    std::size_t Left = 0;
+};
+
+int WindowRead(BIO* bio, char* out, std::size_t length, std::size_t* taken) {
+    auto* w = static_cast<TWindow*>(BIO_get_data(bio));
+    BIO_clear_retry_flags(bio);
+    *taken = 0;
+    if (w->Left == 0) {
+        BIO_set_retry_read(bio);
+        return 0;
+    }
+    const std::size_t n = std::min(length, w->Left);
+    std::memcpy(out, w->Data, n);
+    w->Data += n;
+    w->Left -= n;
+    *taken = n;
+    return 1;
+}
+
+long WindowControl(BIO* bio, int command, long, void*) {
+    switch (command) {
+    case BIO_CTRL_PENDING:
+        return static_cast<long>(static_cast<TWindow*>(BIO_get_data(bio))->Left);
+    case BIO_CTRL_FLUSH:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int WindowCreate(BIO* bio) {
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+const BIO_METHOD* WindowMethod() {
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "record window");
+        BIO_meth_set_read_ex(m, WindowRead);
+        BIO_meth_set_ctrl(m, WindowControl);
+        BIO_meth_set_create(m, WindowCreate);
+        return m;
+    }();
+    return method;
+}
 
 struct TContext {
     SSL* Ssl = nullptr;
-    BIO* In = nullptr;  // owned by Ssl
+    BIO* In = nullptr;  // owned by Ssl; reads from Window
     BIO* Out = nullptr; // owned by Ssl
+    TWindow Window;
+    // The credential of the call in progress, for the certificate callback.
+    TCredential* Credential = nullptr;
+    // The server asked for a client certificate and the caller was told.
+    bool CertificateAsked = false;
+    // The handshake waits for the caller's credentials.
+    bool AwaitingCredentials = false;
     bool Established = false;
     bool ShutdownAsked = false;
     ~TContext() { SSL_free(Ssl); }
+
+    // Opens the window over one record; returns how many of its bytes the
+    // call took (OpenSSL reads whole records, so all or none).
+    template <class F>
+    std::uint32_t Feed(const std::uint8_t* record, std::uint32_t size, F&& call) {
+        Window = TWindow{record, size};
+        call();
+        const auto taken = static_cast<std::uint32_t>(size - Window.Left);
+        Window = TWindow{};
+        return taken;
+    }
 };
+
+// The server asks for a client certificate. Without one in the credential
+// the handshake pauses once, so the caller can come back with one; the
+// second time it goes on with what the credential has, or with none.
+int ClientCertificateCallback(SSL* ssl, void* arg) {
+    auto* ctx = static_cast<TContext*>(arg);
+    const PCCERT_CONTEXT offered = ctx->Credential ? ctx->Credential->Certificate : nullptr;
+    if (!offered && !ctx->CertificateAsked) {
+        ctx->CertificateAsked = true;
+        return -1;
+    }
+    if (!offered) return 1;
+    if (SSL_use_certificate(ssl, CertLeaf(offered)) != 1 ||
+        SSL_use_PrivateKey(ssl, CertPrivateKey(offered)) != 1 ||
+        SSL_set1_chain(ssl, CertChain(offered)) != 1)
+        return 0;
+    return 1;
+}
 
 TCredential* AsCredential(const CredHandle* h) {
     return h && h->dwUpper == kCredTag ? reinterpret_cast<TCredential*>(h->dwLower) : nullptr;
@@ -180,6 +272,11 @@ public:
         SSL_CTX_set_options(c->Ctx, SSL_OP_NO_TICKET);
         SSL_CTX_clear_options(c->Ctx, SSL_OP_LEGACY_SERVER_CONNECT);
         SSL_CTX_set_verify(c->Ctx, SSL_VERIFY_NONE, nullptr);
+        // The first certificate that carries its private key is the one offered.
+        for (std::uint32_t i = 0; cred.paCred && i < cred.cCreds && !c->Certificate; ++i)
+            if (CertPrivateKey(cred.paCred[i]))
+                c->Certificate = CertDuplicateCertificateContext(cred.paCred[i]);
+        if (cred.cCreds > 0 && !c->Certificate) return SEC_E_NO_CREDENTIALS;
         phCredential->dwLower = reinterpret_cast<std::uintptr_t>(c.release());
         phCredential->dwUpper = kCredTag;
         return SEC_E_OK;
@@ -211,29 +308,61 @@ public:
             return Emit(ctx, out, SEC_E_OK);
         }
         if (!pInput || pInput->cBuffers < 2) return SEC_E_INVALID_TOKEN;
+        if (cred) ctx->Credential = cred;
         SecBuffer& in = pInput->pBuffers[0];
         SecBuffer& rest = pInput->pBuffers[1];
         auto* data = static_cast<std::uint8_t*>(in.pvBuffer);
         const std::uint32_t size = data ? in.cbBuffer : 0;
         std::uint32_t used = 0;
+        if (ctx->AwaitingCredentials) {
+            // The handshake goes on from where it paused, before any new bytes.
+            ctx->AwaitingCredentials = false;
+            const int r = SSL_do_handshake(ctx->Ssl);
+            if (r == 1) {
+                ctx->Established = true;
+            } else {
+                const int error = SSL_get_error(ctx->Ssl, r);
+                if (error == SSL_ERROR_WANT_X509_LOOKUP) {
+                    ctx->AwaitingCredentials = true;
+                    rest = size ? SecBuffer{size, SECBUFFER_EXTRA, nullptr} : SecBuffer{};
+                    return SEC_I_INCOMPLETE_CREDENTIALS;
+                }
+                if (error != SSL_ERROR_WANT_READ) {
+                    if (pfContextAttr) *pfContextAttr |= ISC_RET_EXTENDED_ERROR;
+                    return Emit(ctx, out, HandshakeFailure());
+                }
+            }
+            if (BIO_ctrl_pending(ctx->Out) > 0 || ctx->Established) {
+                rest = size ? SecBuffer{size, SECBUFFER_EXTRA, nullptr} : SecBuffer{};
+                return Emit(ctx, out, ctx->Established ? SEC_E_OK : SEC_I_CONTINUE_NEEDED);
+            }
+        }
         // One record at a time, until the handshake ends, something must go
         // to the server, or no complete record is left.
         while (!ctx->Established) {
             const std::uint32_t record = CompleteRecord(data + used, size - used);
             if (!record) break;
-            BIO_write(ctx->In, data + used, static_cast<int>(record));
-            used += record;
-            const int r = SSL_do_handshake(ctx->Ssl);
+            int r = 0;
+            const std::uint32_t taken =
+                ctx->Feed(data + used, record, [&] { r = SSL_do_handshake(ctx->Ssl); });
+            used += taken;
             if (r == 1) {
                 ctx->Established = true;
                 break;
             }
-            if (SSL_get_error(ctx->Ssl, r) != SSL_ERROR_WANT_READ) {
+            const int error = SSL_get_error(ctx->Ssl, r);
+            if (error == SSL_ERROR_WANT_X509_LOOKUP) {
+                // The server asked for a certificate the credential lacks.
+                ctx->AwaitingCredentials = true;
+                rest = used < size ? SecBuffer{size - used, SECBUFFER_EXTRA, nullptr} : SecBuffer{};
+                return SEC_I_INCOMPLETE_CREDENTIALS; // what OpenSSL wrote goes with the next token
+            }
+            if (error != SSL_ERROR_WANT_READ) {
                 // The alert OpenSSL wrote goes to the server as the token.
                 if (pfContextAttr) *pfContextAttr |= ISC_RET_EXTENDED_ERROR;
                 return Emit(ctx, out, HandshakeFailure());
             }
-            if (BIO_ctrl_pending(ctx->Out) > 0) break;
+            if (BIO_ctrl_pending(ctx->Out) > 0 || taken < record) break;
         }
         rest = SecBuffer{};
         // A renegotiation starts with the hello the record reader wrote.
@@ -302,10 +431,10 @@ public:
         if (b[1].cbBuffer > 0 &&
             SSL_write(ctx->Ssl, b[1].pvBuffer, static_cast<int>(b[1].cbBuffer)) <= 0)
             return SEC_E_INTERNAL_ERROR;
-        const std::vector<std::uint8_t> record = TakeOutput(ctx->Out);
-        if (record.size() > room) return SEC_E_BUFFER_TOO_SMALL;
-        if (!record.empty()) std::memcpy(b[0].pvBuffer, record.data(), record.size());
-        const auto total = static_cast<std::uint32_t>(record.size());
+        // The record goes straight from OpenSSL's output into the caller's buffers.
+        const auto total = static_cast<std::uint32_t>(BIO_ctrl_pending(ctx->Out));
+        if (total > room) return SEC_E_BUFFER_TOO_SMALL;
+        if (total > 0) BIO_read(ctx->Out, b[0].pvBuffer, static_cast<int>(total));
         b[0].cbBuffer = std::min(total, kRecordHeader);
         b[1].cbBuffer = std::min(b[1].cbBuffer, total - b[0].cbBuffer);
         b[2].cbBuffer = total - b[0].cbBuffer - b[1].cbBuffer;
@@ -328,17 +457,19 @@ public:
             b[1] = SecBuffer{MissingBytes(data, size), SECBUFFER_MISSING, nullptr};
             return SEC_E_INCOMPLETE_MESSAGE;
         }
-        BIO_write(ctx->In, data, static_cast<int>(record));
         // The plaintext is never longer than the record's body: it is written
-        // back over it.
+        // back over it, once OpenSSL has read the record.
         std::uint32_t plain = 0;
         SECURITY_STATUS status = SEC_E_OK;
+        ctx->Window = TWindow{data, record};
         for (;;) {
             const int room = static_cast<int>(record - kRecordHeader - plain);
             if (room <= 0) break;
             const int r = SSL_read(ctx->Ssl, data + kRecordHeader + plain, room);
             if (r > 0) {
                 plain += static_cast<std::uint32_t>(r);
+                // The record is used up: asking again would only be told so.
+                if (ctx->Window.Left == 0 && SSL_pending(ctx->Ssl) == 0) break;
                 continue;
             }
             const int error = SSL_get_error(ctx->Ssl, r);
@@ -349,6 +480,7 @@ public:
                                                                      : SEC_E_MESSAGE_ALTERED;
             break;
         }
+        ctx->Window = TWindow{};
         if (SecFailed(status)) return status;
         if (status == SEC_E_OK && SSL_in_init(ctx->Ssl)) {
             // The server asked for a new handshake; the client's hello waits
@@ -384,15 +516,18 @@ private:
         if (!phNewContext) return SEC_E_INTERNAL_ERROR;
         auto ctx = std::make_unique<TContext>();
         ctx->Ssl = SSL_new(cred->Ctx);
-        ctx->In = BIO_new(BIO_s_mem());
+        ctx->In = BIO_new(WindowMethod());
         ctx->Out = BIO_new(BIO_s_mem());
         if (!ctx->Ssl || !ctx->In || !ctx->Out) {
             BIO_free(ctx->In);
             BIO_free(ctx->Out);
             return SEC_E_INSUFFICIENT_MEMORY;
         }
+        BIO_set_data(ctx->In, &ctx->Window);
         SSL_set_bio(ctx->Ssl, ctx->In, ctx->Out);
         SSL_set_connect_state(ctx->Ssl);
+        ctx->Credential = cred;
+        SSL_set_cert_cb(ctx->Ssl, ClientCertificateCallback, ctx.get());
         if (IsHostName(target)) {
             // The server name never carries the root's trailing dot.
             std::string name(target);

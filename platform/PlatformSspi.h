@@ -33,6 +33,7 @@ constexpr SECURITY_STATUS SEC_E_SECPKG_NOT_FOUND = SecStatus(0x80090305u);
 constexpr SECURITY_STATUS SEC_E_INVALID_TOKEN = SecStatus(0x80090308u);
 constexpr SECURITY_STATUS SEC_E_MESSAGE_ALTERED = SecStatus(0x8009030Fu);
 constexpr SECURITY_STATUS SEC_E_OUT_OF_SEQUENCE = SecStatus(0x80090310u);
+constexpr SECURITY_STATUS SEC_E_NO_CREDENTIALS = SecStatus(0x8009030Eu);
 constexpr SECURITY_STATUS SEC_E_INCOMPLETE_MESSAGE = SecStatus(0x80090318u);
 constexpr SECURITY_STATUS SEC_E_BUFFER_TOO_SMALL = SecStatus(0x80090321u);
 constexpr SECURITY_STATUS SEC_E_DECRYPT_FAILURE = SecStatus(0x80090330u);
@@ -90,8 +91,15 @@ constexpr std::uint32_t SCH_USE_STRONG_CRYPTO = 0x400000;
 constexpr std::uint32_t SCHANNEL_CRED_VERSION = 4;
 constexpr std::uint32_t SCHANNEL_SHUTDOWN = 1;
 
+struct CERT_CONTEXT;
+using PCCERT_CONTEXT = const CERT_CONTEXT*;
+
 struct SCHANNEL_CRED {
     std::uint32_t dwVersion = SCHANNEL_CRED_VERSION;
+    // The client certificates offered (each with its private key); the
+    // provider keeps references of its own.
+    std::uint32_t cCreds = 0;
+    const PCCERT_CONTEXT* paCred = nullptr;
     std::uint32_t grbitEnabledProtocols = 0;
     std::uint32_t dwFlags = 0;
 };
@@ -128,9 +136,6 @@ struct SecPkgInfoA {
     const char* Comment = nullptr;
 };
 
-struct CERT_CONTEXT;
-using PCCERT_CONTEXT = const CERT_CONTEXT*;
-
 // The provider's function table. Tests may put a scripted provider in its
 // place.
 class SecurityFunctionTableA {
@@ -145,7 +150,11 @@ public:
                                                       const SCHANNEL_CRED* pAuthData,
                                                       CredHandle* phCredential) = 0;
     virtual SECURITY_STATUS FreeCredentialsHandle(CredHandle* phCredential) = 0;
-    // phContext null starts a conversation and fills phNewContext. pInput
+    // phContext null starts a conversation and fills phNewContext. When the
+    // server asks for a client certificate and the credential offers none,
+    // the first answer is SEC_I_INCOMPLETE_CREDENTIALS; the next call (with
+    // new credentials, or the same ones to go on without) supplies the
+    // credential's certificate, or none. pInput
     // may be null; its second buffer comes back as SECBUFFER_EXTRA with the
     // count of bytes not consumed (they are the last bytes of the first
     // buffer), or as SECBUFFER_MISSING when a record is incomplete.

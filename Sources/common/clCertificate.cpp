@@ -9,6 +9,22 @@ TclCertificate::TclCertificate(PCCERT_CONTEXT AContext)
     FIssuedTo = Utf8ToString(CertSimpleName(FContext, false));
     FIssuedBy = Utf8ToString(CertSimpleName(FContext, true));
     FSerialNumber = Utf8ToString(CertSerialNumber(FContext));
+    CertDescription d;
+    if (!CertDescribe(FContext, &d)) return;
+    FEmail = Utf8ToString(d.Email);
+    FValidFrom = UniversalTimeToLocal(UnixToDateTime(d.NotBefore));
+    FValidTo = UniversalTimeToLocal(UnixToDateTime(d.NotAfter));
+    FFriendlyName = Utf8ToString(d.FriendlyName);
+    FUsage = d.KeyUsage;
+    FVersion = static_cast<TclCertificateVersion>(std::clamp(d.Version, 1, 3) - 1);
+    FSignatureAlgorithm = Utf8ToString(d.SignatureAlgorithm);
+    FSignatureAlgorithmName = Utf8ToString(d.SignatureAlgorithmName);
+    FPublicKeyAlgorithm = Utf8ToString(d.PublicKeyAlgorithm);
+    FPublicKeyAlgorithmName = Utf8ToString(d.PublicKeyAlgorithmName);
+    FKeyLength = d.KeyLength;
+    FSubject = Utf8ToString(d.Subject);
+    FThumbprint = Utf8ToString(d.Thumbprint);
+    FSubjectKeyIdentifier = Utf8ToString(d.SubjectKeyIdentifier);
 }
 
 TclCertificate::~TclCertificate() {

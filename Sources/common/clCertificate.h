@@ -3,10 +3,14 @@
 #pragma once
 
 #include "PlatformCert.h"
+#include "RtlDateTime.h"
 #include "RtlString.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
+
+enum TclCertificateVersion { cvVersion1, cvVersion2, cvVersion3 };
 
 class TclCertificate {
 public:
@@ -20,12 +24,44 @@ public:
     const String& IssuedTo() const { return FIssuedTo; }
     const String& IssuedBy() const { return FIssuedBy; }
     const String& SerialNumber() const { return FSerialNumber; }
+    const String& Email() const { return FEmail; }
+    // Local time.
+    TDateTime ValidFrom() const { return FValidFrom; }
+    TDateTime ValidTo() const { return FValidTo; }
+    const String& FriendlyName() const { return FFriendlyName; }
+    // Key usage bits (CERT_DIGITAL_SIGNATURE_KEY_USAGE, ...).
+    std::uint32_t Usage() const { return FUsage; }
+    TclCertificateVersion Version() const { return FVersion; }
+    // Object identifiers, dotted, and their names.
+    const String& SignatureAlgorithm() const { return FSignatureAlgorithm; }
+    const String& SignatureAlgorithmName() const { return FSignatureAlgorithmName; }
+    const String& PublicKeyAlgorithm() const { return FPublicKeyAlgorithm; }
+    const String& PublicKeyAlgorithmName() const { return FPublicKeyAlgorithmName; }
+    int KeyLength() const { return FKeyLength; }
+    const String& Subject() const { return FSubject; }
+    // SHA-1 of the certificate, hexadecimal.
+    const String& Thumbprint() const { return FThumbprint; }
+    const String& SubjectKeyIdentifier() const { return FSubjectKeyIdentifier; }
 
 private:
     PCCERT_CONTEXT FContext;
     String FIssuedTo;
     String FIssuedBy;
     String FSerialNumber;
+    String FEmail;
+    TDateTime FValidFrom = 0;
+    TDateTime FValidTo = 0;
+    String FFriendlyName;
+    std::uint32_t FUsage = 0;
+    TclCertificateVersion FVersion = cvVersion1;
+    String FSignatureAlgorithm;
+    String FSignatureAlgorithmName;
+    String FPublicKeyAlgorithm;
+    String FPublicKeyAlgorithmName;
+    int FKeyLength = 0;
+    String FSubject;
+    String FThumbprint;
+    String FSubjectKeyIdentifier;
 };
 
 class TclCertificateList {

@@ -3,6 +3,8 @@
 #include "RtlStream.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -60,7 +62,27 @@ std::uint32_t TlsProtocolBits(TclTlsFlags AFlags) {
 
 // ---- TclTlsSspi -------------------------------------------------------------
 
-TclTlsSspi::TclTlsSspi(SecurityFunctionTableA* AFunctionTable) : TclSspi(AFunctionTable) {}
+TclTlsSspi::TclTlsSspi(SecurityFunctionTableA* AFunctionTable) : TclSspi(AFunctionTable) {
+    SecurityFunctionTableA* table = FunctionTable();
+    std::uint32_t count = 0;
+    SecPkgInfoA* packages = nullptr;
+    const SECURITY_STATUS status = table->EnumerateSecurityPackagesA(&count, &packages);
+    if (SecFailed(status)) RaiseSspiError(status, SspiQueryPackageErrorCode);
+    constexpr int kNone = static_cast<int>(std::size(SspiPackageNames));
+    int chosen = kNone;
+    for (std::uint32_t i = 0; packages && i < count; ++i)
+        for (int k = 0; k < chosen; ++k)
+            if (packages[i].Name && std::strcmp(packages[i].Name, SspiPackageNames[k]) == 0)
+                chosen = k;
+    if (packages) table->FreeContextBuffer(packages);
+    if (chosen == kNone) RaiseSspiError(SspiNoPackageErrorCode);
+    FPackageNo = chosen;
+}
+
+std::string TclTlsSspi::PackageName() const {
+    const String package = Trim(FSecurityPackage);
+    return package.empty() ? std::string(SspiPackageNames[FPackageNo]) : StringToUtf8(package);
+}
 
 TclTlsSspi::~TclTlsSspi() {
     ReleaseHandles();
@@ -74,17 +96,27 @@ void TclTlsSspi::ReleaseHandles() {
     FStreamSizesKnown = false;
 }
 
-void TclTlsSspi::AcquireCredentials() {
+bool TclTlsSspi::AcquireClientCredentials(TclCertificateList* ACertificates, bool AllowEmptyCred) {
+    if ((!ACertificates || ACertificates->Count() == 0) && !AllowEmptyCred) return false;
+    AcquireCredentials(ACertificates);
+    return true;
+}
+
+void TclTlsSspi::AcquireCredentials(TclCertificateList* ACertificates) {
     SecurityFunctionTableA* table = FunctionTable();
     if (FCredHandle.Valid()) table->FreeCredentialsHandle(&FCredHandle);
     FCredHandle = {};
+    std::vector<PCCERT_CONTEXT> offered;
+    for (std::size_t i = 0; ACertificates && i < ACertificates->Count(); ++i)
+        if (TclCertificate* c = ACertificates->Items(i)) offered.push_back(c->Context());
     SCHANNEL_CRED cred;
+    cred.cCreds = static_cast<std::uint32_t>(offered.size());
+    cred.paCred = offered.empty() ? nullptr : offered.data();
     cred.grbitEnabledProtocols = TlsProtocolBits(FTLSFlags);
     cred.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
     if (FSendRootCertificate) cred.dwFlags |= SCH_SEND_ROOT_CERT;
     if (FUseStrongCryptoAlgorithms) cred.dwFlags |= SCH_USE_STRONG_CRYPTO;
-    const String package = Trim(FSecurityPackage);
-    const std::string name = package.empty() ? UNISP_NAME_A : StringToUtf8(package);
+    const std::string name = PackageName();
     const SECURITY_STATUS status = table->AcquireCredentialsHandleA(
         nullptr, name.c_str(), SECPKG_CRED_OUTBOUND, &cred, &FCredHandle);
     if (SecFailed(status)) RaiseSspiError(status, SspiAcquireCredentialsErrorCode);
@@ -155,23 +187,27 @@ TclSspiReturnCode TclTlsSspi::Encrypt(TStream* ASource, TStream* ADestination, i
 
 TclSspiReturnCode TclTlsSspi::Decrypt(TStream* ASource, TStream* ADestination,
                                       TStream* AExtraBuffer) {
-    // One buffer for every call: records are decrypted in place in it.
-    std::vector<std::uint8_t>& bytes = FRecords;
     const std::int64_t start = ASource->GetPosition();
     const std::size_t size =
         static_cast<std::size_t>(std::max<std::int64_t>(ASource->GetSize() - start, 0));
-    if (bytes.size() < size) bytes.resize(size);
-    if (size) ASource->ReadBuffer(bytes.data(), static_cast<std::int64_t>(size));
-    ASource->SetPosition(start);
+    // When what is left replaces the source anyway, the records are decrypted
+    // in place in the source's own memory; otherwise in a copy of them.
+    auto* memory = AExtraBuffer == ASource ? dynamic_cast<TMemoryStream*>(ASource) : nullptr;
+    std::uint8_t* bytes;
+    if (memory) {
+        bytes = memory->Memory() + start;
+    } else {
+        if (FRecords.size() < size) FRecords.resize(size);
+        bytes = FRecords.data();
+        if (size) ASource->ReadBuffer(bytes, static_cast<std::int64_t>(size));
+        ASource->SetPosition(start);
+    }
     std::size_t used = 0;
     bool produced = false;
     TclSspiReturnCode result = rcOK;
     while (used < size) {
         SecBuffer buffers[4] = {
-            {static_cast<std::uint32_t>(size - used), SECBUFFER_DATA, bytes.data() + used},
-            {},
-            {},
-            {}};
+            {static_cast<std::uint32_t>(size - used), SECBUFFER_DATA, bytes + used}, {}, {}, {}};
         SecBufferDesc message{0, 4, buffers};
         const SECURITY_STATUS status =
             FunctionTable()->DecryptMessage(&FCtxtHandle, &message, 0, nullptr);
@@ -183,13 +219,21 @@ TclSspiReturnCode TclTlsSspi::Decrypt(TStream* ASource, TStream* ADestination,
         std::size_t extra = 0;
         for (const SecBuffer& b : buffers) {
             if (b.BufferType == SECBUFFER_DATA && b.cbBuffer > 0) {
+                // Plaintext lies inside the record it came from, or the
+                // provider is not to be believed.
+                const auto* p = static_cast<const std::uint8_t*>(b.pvBuffer);
+                if (p < bytes + used || p > bytes + size || b.cbBuffer > bytes + size - p)
+                    RaiseSspiError(SEC_E_INVALID_TOKEN);
                 ADestination->WriteBuffer(b.pvBuffer, b.cbBuffer);
                 produced = true;
             } else if (b.BufferType == SECBUFFER_EXTRA) {
                 extra = b.cbBuffer;
             }
         }
-        used = size - extra;
+        // A provider that claims to have used nothing would loop for ever.
+        const std::size_t next = size - std::min(extra, size - used);
+        if (next == used && code == rcOK) RaiseSspiError(SEC_E_INVALID_TOKEN);
+        used = next;
         if (code == rcClosingNeeded) {
             // Nothing the peer sends after its close alert is read.
             used = size;
@@ -208,17 +252,30 @@ TclSspiReturnCode TclTlsSspi::Decrypt(TStream* ASource, TStream* ADestination,
         }
     }
     if (used >= size && result != rcClosingNeeded && result != rcReAuthNeeded) result = rcOK;
-    if (used < size)
-        ReplaceContent(AExtraBuffer, bytes.data() + used, static_cast<std::int64_t>(size - used));
-    else
-        ReplaceContent(AExtraBuffer, nullptr, 0);
+    const std::size_t rest = used < size ? size - used : 0;
+    if (memory) {
+        // The incomplete record moves to the front; it is shorter than a
+        // record, so this is cheap.
+        if (rest) std::memmove(memory->Memory(), bytes + used, rest);
+        memory->SetSize(static_cast<std::int64_t>(rest));
+        memory->SetPosition(0);
+    } else {
+        ReplaceContent(AExtraBuffer, bytes + used, static_cast<std::int64_t>(rest));
+    }
     return result;
 }
 
 // ---- TclTlsClientSspi -------------------------------------------------------
 
-TclSspiReturnCode TclTlsClientSspi::GenContext(TStream* ABuffer, TclCertificateList*, bool) {
+TclSspiReturnCode TclTlsClientSspi::GenContext(TStream* ABuffer, TclCertificateList* ACertificates,
+                                               bool AllowEmptyCred) {
     SecurityFunctionTableA* table = FunctionTable();
+    bool mustStep = false;
+    if (FStatusCode == SEC_I_INCOMPLETE_CREDENTIALS) {
+        // The server's request for a client certificate, asked again.
+        if (!AcquireClientCredentials(ACertificates, AllowEmptyCred)) return rcCredentialNeeded;
+        mustStep = true;
+    }
     FStatusCode = SEC_I_CONTINUE_NEEDED;
     TclSspiReturnCode result;
     if (FNewConversation) {
@@ -237,7 +294,7 @@ TclSspiReturnCode TclTlsClientSspi::GenContext(TStream* ABuffer, TclCertificateL
         ReplaceContent(ABuffer, token.pvBuffer, token.cbBuffer);
         result = rcAuthContinueNeeded;
     } else {
-        result = ContinueHandshake(ABuffer);
+        result = ContinueHandshake(ABuffer, ACertificates, AllowEmptyCred, mustStep);
     }
     const bool complete = result == rcOK || result == rcEncodeNeeded ||
                           (result == rcAuthContinueNeeded && FHandshakeComplete);
@@ -245,13 +302,18 @@ TclSspiReturnCode TclTlsClientSspi::GenContext(TStream* ABuffer, TclCertificateL
     return result;
 }
 
-TclSspiReturnCode TclTlsClientSspi::ContinueHandshake(TStream* ABuffer) {
+TclSspiReturnCode TclTlsClientSspi::ContinueHandshake(TStream* ABuffer,
+                                                      TclCertificateList* ACertificates,
+                                                      bool AllowEmptyCred, bool ACredentialsGiven) {
     SecurityFunctionTableA* table = FunctionTable();
     const std::string target = StringToUtf8(FTargetName);
+    bool mustStep = ACredentialsGiven || FRenegotiating;
+    bool credentialsGiven = ACredentialsGiven;
+    FRenegotiating = false;
     for (;;) {
         std::vector<std::uint8_t> input = BytesLeft(ABuffer);
-        if (input.empty() && !FRenegotiating) return rcAuthMoreDataNeeded;
-        FRenegotiating = false;
+        if (input.empty() && !mustStep) return rcAuthMoreDataNeeded;
+        mustStep = false;
         SecBuffer in[2] = {
             {static_cast<std::uint32_t>(input.size()), SECBUFFER_TOKEN, input.data()}, {}};
         SecBuffer out[2] = {{0, SECBUFFER_TOKEN, nullptr}, {}};
@@ -275,6 +337,21 @@ TclSspiReturnCode TclTlsClientSspi::ContinueHandshake(TStream* ABuffer) {
             return rcAuthContinueNeeded;
         }
         if (status == SEC_E_INCOMPLETE_MESSAGE) return rcAuthMoreDataNeeded;
+        if (status == SEC_I_INCOMPLETE_CREDENTIALS) {
+            // The server asks for a client certificate; what it sent after the
+            // request waits in ABuffer for the step with the new credentials.
+            // Asked again right after getting them, there is nothing more to give.
+            if (extra)
+                ABuffer->Seek(-static_cast<std::int64_t>(extra), TSeekOrigin::soEnd);
+            else
+                ReplaceContent(ABuffer, nullptr, 0);
+            if (credentialsGiven || !AcquireClientCredentials(ACertificates, AllowEmptyCred))
+                return rcCredentialNeeded;
+            credentialsGiven = true;
+            mustStep = true;
+            continue;
+        }
+        credentialsGiven = false;
         if (status == SEC_E_OK) {
             if (extra) {
                 ABuffer->Seek(-static_cast<std::int64_t>(extra), TSeekOrigin::soEnd);
@@ -284,6 +361,9 @@ TclSspiReturnCode TclTlsClientSspi::ContinueHandshake(TStream* ABuffer) {
             return rcOK;
         }
         SspiResult(status);
+        // A step that took nothing and gave nothing waits for more bytes;
+        // asking again with the same ones would go round for ever.
+        if (!input.empty() && extra >= input.size()) return rcAuthMoreDataNeeded;
         if (extra)
             ABuffer->Seek(-static_cast<std::int64_t>(extra), TSeekOrigin::soEnd);
         else

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TStream;
@@ -40,8 +41,13 @@ inline constexpr TclCertificateVerifyFlags cfIgnoreDateInvalid = 0x2000;
 // broken and never offered, whatever the flags ask.
 std::uint32_t TlsProtocolBits(TclTlsFlags AFlags);
 
+// The packages the provider may offer, in order of preference.
+inline constexpr const char* SspiPackageNames[] = {"Microsoft Unified Security Protocol Provider",
+                                                   "Microsoft SSL 3.0", "NTLM", "Negotiate"};
+
 class TclTlsSspi : public TclSspi {
 public:
+    // Chooses the package: the first of SspiPackageNames the provider has.
     explicit TclTlsSspi(SecurityFunctionTableA* AFunctionTable = nullptr);
     ~TclTlsSspi() override;
 
@@ -63,6 +69,10 @@ public:
     TclSspiReturnCode Decrypt(TStream* ASource, TStream* ADestination, TStream* AExtraBuffer);
     const SecPkgContext_StreamSizes& StreamSizes();
 
+    // The package credentials are asked of: SecurityPackage when it is set,
+    // else the chosen one.
+    std::string PackageName() const;
+    int PackageNo() const { return FPackageNo; }
     bool Certified() const { return FCertified; }
     std::int32_t StatusCode() const { return FStatusCode; }
     TclCertificate* PeerCertificate() const { return FPeerCertificate.get(); }
@@ -80,11 +90,17 @@ public:
     bool FUseStrongCryptoAlgorithms = false;
 
 protected:
-    void AcquireCredentials();
+    // ACertificates null or empty: credentials without a client certificate.
+    void AcquireCredentials(TclCertificateList* ACertificates = nullptr);
+    // Credentials offering ACertificates, after the server asked for a client
+    // certificate; false (none acquired) when the list is empty and empty
+    // credentials are not allowed.
+    bool AcquireClientCredentials(TclCertificateList* ACertificates, bool AllowEmptyCred);
     void ReleaseHandles();
     // The certificate check of the server named ATargetName.
     bool CheckServerCertificate(const String& ATargetName);
 
+    int FPackageNo = 0;
     CredHandle FCredHandle;
     CtxtHandle FCtxtHandle;
     SecPkgContext_StreamSizes FStreamSizes;
@@ -113,5 +129,8 @@ public:
     bool FNewConversation = true;
 
 private:
-    TclSspiReturnCode ContinueHandshake(TStream* ABuffer);
+    // ACredentialsGiven: new credentials were just acquired for the server's
+    // request, so the provider is called even without server bytes.
+    TclSspiReturnCode ContinueHandshake(TStream* ABuffer, TclCertificateList* ACertificates,
+                                        bool AllowEmptyCred, bool ACredentialsGiven);
 };

@@ -2,6 +2,8 @@
 
 #include "clSocketUtils.h"
 
+#include "WinSock.h"
+
 #include "RtlConvert.h"
 #include "RtlDateTime.h"
 
@@ -115,6 +117,15 @@ void TclTlsNetworkStream::HandshakeStep(TStream* ADestination) {
     TclCertificateList certificates(false);
     FPacketSize = 0;
     FSSPIResult = FSSPI->GenContext(&FSSPIBuffer, &certificates, false);
+    if (FSSPIResult == rcCredentialNeeded) {
+        // The server asks for a client certificate: the handler may give one,
+        // and the provider is asked again, this time also without any.
+        TclCertificate* certificate = nullptr;
+        bool handled = false;
+        if (FOnGetCertificate) FOnGetCertificate(this, certificate, &certificates, handled);
+        if (certificate) certificates.Add(certificate);
+        FSSPIResult = FSSPI->GenContext(&FSSPIBuffer, &certificates, true);
+    }
     if (FSSPIResult == rcCredentialNeeded)
         throw EclSocketError(SspiErrorText(SspiLocalCertificateErrorCode),
                              SspiLocalCertificateErrorCode);
@@ -200,18 +211,59 @@ bool TclTlsNetworkStream::Flush(TStream* ASource, int ASize) {
     return true;
 }
 
-void TclTlsNetworkStream::ProcessReceived(TStream* ARaw, TStream* ADestination) {
-    ARaw->SetPosition(0);
-    if (FSSPIResult == rcOK || FSSPIResult == rcAuthDataNeeded) {
-        Empty(FSSPIBuffer);
-        FSSPIBuffer.CopyFrom(*ARaw, 0);
-        FSSPIBuffer.SetPosition(0);
-    } else {
-        const std::int64_t position = FSSPIBuffer.GetPosition();
-        FSSPIBuffer.Seek(0, TSeekOrigin::soEnd);
-        FSSPIBuffer.CopyFrom(*ARaw, 0);
-        FSSPIBuffer.SetPosition(position);
+std::uint8_t* TclReceiveBuffer::Reserve(std::int64_t ACount) {
+    if (FSize + ACount > FCapacity) {
+        std::int64_t capacity = std::max(FSize + ACount, FCapacity + FCapacity / 2);
+        FMemory = Realloc(capacity);
+        FCapacity = capacity;
     }
+    return FMemory + FSize;
+}
+
+bool TclTlsNetworkStream::ReceiveBatch() {
+    const int size = GetReadBatchSize();
+    std::uint8_t* room = FSSPIBuffer.Reserve(size);
+    const int got = ReadBuf(room, size);
+    if (got == ws::SOCKET_ERROR) {
+        if (ws::WSAGetLastError() != ws::WSAEWOULDBLOCK) RaiseLastSocketError();
+        return false;
+    }
+    if (got == 0) {
+        FNeedClose = true;
+        return false;
+    }
+    FSSPIBuffer.Commit(got);
+    UpdateProgress(got);
+    return true;
+}
+
+void TclTlsNetworkStream::Receive(TStream* ADestination) {
+    const auto stop = [this] {
+        return (FConnection && FConnection->IsAborted()) || IsProceedLimit();
+    };
+    const bool handshake = FSSPIResult == rcAuthDataNeeded || FSSPIResult == rcAuthMoreDataNeeded;
+    // After a complete step the received bytes replace the buffer's content;
+    // after an incomplete one they are added to it.
+    if (FSSPIResult == rcOK || FSSPIResult == rcAuthDataNeeded) Empty(FSSPIBuffer);
+    const std::int64_t position = FSSPIBuffer.GetPosition();
+    if (handshake) {
+        bool received = false;
+        while (ReceiveBatch()) {
+            received = true;
+            if (stop()) break;
+        }
+        FSSPIBuffer.SetPosition(position);
+        if (received) ProcessReceived(ADestination);
+        return;
+    }
+    while (ReceiveBatch()) {
+        ProcessReceived(ADestination);
+        if (FSSPIResult != rcOK && FSSPIResult != rcMoreDataNeeded) break;
+        if (FNeedClose || stop()) break;
+    }
+}
+
+void TclTlsNetworkStream::ProcessReceived(TStream* ADestination) {
     if (FSSPIResult == rcAuthDataNeeded || FSSPIResult == rcAuthMoreDataNeeded) {
         HandshakeStep(ADestination);
         return;
@@ -244,12 +296,17 @@ bool TclTlsNetworkStream::Read(TStream* AData) {
         Append(AData, FReadData);
         Empty(FReadData);
     } else {
-        Empty(FRawData);
-        ReadSocket(&FRawData);
-        if (FRawData.GetSize() > 0) ProcessReceived(&FRawData, destination);
+        Receive(destination);
+    }
+    if (FSSPIResult == rcReAuthNeeded && FNeedAuthenticate) {
+        // The server asked for a new handshake: the client's hello goes out
+        // now. Left for the next write, it would never go while the
+        // connection reads until the server closes, and the server waits.
+        FNeedAuthenticate = false;
+        HandshakeStep(destination);
     }
     FHasReadData = FReadData.GetSize() > 0;
-    if (FSSPIResult == rcReAuthNeeded)
+    if (FSSPIResult == rcReAuthNeeded || FTokenPending)
         SetNextAction(saWrite);
     else if (FSSPIResult > rcError && FSSPIResult != rcClosingNeeded)
         SetNextAction(saRead);

@@ -23,6 +23,16 @@
 
 class TclTlsNetworkStream;
 
+// A memory stream the socket receives into directly: room is reserved at
+// the end, filled by the receive, and then taken into the content.
+class TclReceiveBuffer : public TMemoryStream {
+public:
+    // Room for ACount bytes after the content; valid until the next change.
+    std::uint8_t* Reserve(std::int64_t ACount);
+    // The first ACount bytes of the reserved room become content.
+    void Commit(std::int64_t ACount) { FSize += ACount; }
+};
+
 using TclGetCertificateEvent =
     std::function<void(TclTlsNetworkStream* Sender, TclCertificate*& ACertificate,
                        TclCertificateList* AExtraCerts, bool& Handled)>;
@@ -77,7 +87,16 @@ private:
     // that produced it.
     void TokenSent(TStream* ADestination);
     void VerifyPeer();
-    void ProcessReceived(TStream* ARaw, TStream* ADestination);
+    // Receives straight into FSSPIBuffer. Handshake bytes are taken as the
+    // socket has them and then given to one handshake step; application
+    // records are decrypted batch by batch, so the buffer stays small.
+    void Receive(TStream* ADestination);
+    // One batch from the socket onto FSSPIBuffer's end; false when nothing
+    // came (the socket would block, or the peer closed).
+    bool ReceiveBatch();
+    // The bytes just received are in FSSPIBuffer: on to the handshake or to
+    // decryption, as the session stands.
+    void ProcessReceived(TStream* ADestination);
     void DecryptReceived(TStream* ADestination);
     bool Flush(TStream* ASource, int ASize);
     // Runs AFunction on the current provider object, if there is one.
@@ -85,9 +104,7 @@ private:
 
     TMemoryStream FReadData;
     TMemoryStream FWriteData;
-    TMemoryStream FSSPIBuffer;
-    // What one read took from the socket.
-    TMemoryStream FRawData;
+    TclReceiveBuffer FSSPIBuffer;
     std::unique_ptr<TclTlsSspi> FSSPI;
     TclSspiReturnCode FSSPIResult = rcOK;
     int FPacketSize = 0;

@@ -146,6 +146,8 @@ double DirectSeconds(int port, std::int64_t expected, bool tls13) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The socket waits need a window system; this program has no window.
+    setenv("IP_WINDOW_SYSTEM", "memory", 0);
     const std::int64_t mib = argc > 1 ? std::atoll(argv[1]) : 256;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     const std::int64_t bytes = mib << 20;

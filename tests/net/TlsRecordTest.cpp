@@ -310,3 +310,57 @@ TEST_F(TlsRecordTest, RenegotiatesWhenTheServerAsks) {
     server->Receive(client.Encrypt("answer"));
     EXPECT_EQ(server->Received(), "answer");
 }
+
+namespace {
+
+std::string Drain(BIO* bio) {
+    std::string bytes(BIO_ctrl_pending(bio), '\0');
+    if (!bytes.empty()) BIO_read(bio, bytes.data(), static_cast<int>(bytes.size()));
+    return bytes;
+}
+
+// Server flights OpenSSL's own client (the one s_client runs) waits for
+// before its handshake is done, against `server`.
+int OpenSslRoundTrips(Server& server) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = SSL_new(ctx);
+    BIO* in = BIO_new(BIO_s_mem());
+    BIO* out = BIO_new(BIO_s_mem());
+    SSL_set_bio(ssl, in, out);
+    SSL_set_connect_state(ssl);
+    int trips = 0;
+    for (SSL_do_handshake(ssl); !SSL_is_init_finished(ssl) && trips < 10; SSL_do_handshake(ssl)) {
+        server.Receive(Drain(out));
+        const std::string flight = server.Output();
+        BIO_write(in, flight.data(), static_cast<int>(flight.size()));
+        ++trips;
+    }
+    server.Receive(Drain(out));
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    return trips;
+}
+
+} // namespace
+
+// The handshake waits for the server no more often than OpenSSL's client:
+// once in TLS 1.3 (the client's last flight needs no answer), twice in 1.2.
+TEST_F(TlsRecordTest, NoMoreRoundTripsThanOpenSslsClient) {
+    for (int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+        SCOPED_TRACE(version);
+        auto theirServer = MakeServer(version);
+        const int theirs = OpenSslRoundTrips(*theirServer);
+        EXPECT_TRUE(theirServer->Ready());
+        auto server = MakeServer(version);
+        Client client;
+        server->Receive(client.Start());
+        int ours = 0;
+        while (!client.Established() && ours < 10) {
+            server->Receive(client.Deliver(server->Output()));
+            ++ours;
+        }
+        EXPECT_TRUE(server->Ready());
+        EXPECT_LE(ours, theirs);
+        EXPECT_EQ(ours, version == TLS1_3_VERSION ? 1 : 2);
+    }
+}
