@@ -115,7 +115,7 @@ def main():
         kx = 36 + 122 * i + (1 if pressed else 0)
         blit(cr, surfaces[key], px + kx * 2, py + 269 * 2, 2,
              (88 if pressed else 0, 0, 88, 84))
-    label(cr, "84 背景 648x378 opaque, with the five keys at 2x (Reset pressed)",
+    label(cr, "84 背景 648x378, keys set on it (2x)",
           px + 648 * 2 + 16, py + 14, 12, True)
     # Both frames of each key beside the panel.
     for i, key in enumerate(("Close", "Reset", "prev", "next", "about")):
