@@ -59,6 +59,8 @@ public:
     // Raise EListError for an index out of range.
     TZuSkinBitmapItem* GetItem(int index) const;
     void SetItem(int index, const TZuSkinBitmapItem* item);
+    // The image list that owns the collection.
+    TZuSkinImageList* Owner() const { return FOwner; }
 
 private:
     TZuSkinImageList* FOwner;

@@ -48,6 +48,8 @@ public:
 
     TZuSkinImageList* ImageList() const { return FImageList; }
     TZuSkinImageList* RunTimeImageList() const { return FRunTimeImageList.get(); }
+    // Always False: this program never runs inside a designer.
+    bool Designing() const { return FDesigning; }
 
 protected:
     // Called after AddRes and Delete on the store; does nothing here.
