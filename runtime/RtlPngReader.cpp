@@ -73,6 +73,8 @@ bool Decode(TPngState& s) {
     }
     png_set_read_fn(png, &s.Source, ReadFromMemory);
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+    // Compressed text and profiles may not expand without bound either.
+    png_set_chunk_malloc_max(png, s.Source.Size + 8 * 1024 * 1024);
     png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_DEFAULT);
     png_read_info(png, info);
 
@@ -156,6 +158,22 @@ bool Decode(TPngState& s) {
     return true;
 }
 
+// Every chunk up to IEND must fit in the data: libpng allocates a chunk's
+// buffer from its length field before it reads the data, so one forged
+// length could otherwise ask for gigabytes.
+bool ChunksFit(const std::uint8_t* data, std::size_t size) {
+    std::size_t pos = 8;
+    while (pos + 12 <= size) {
+        const std::uint32_t length = std::uint32_t(data[pos]) << 24 |
+                                     std::uint32_t(data[pos + 1]) << 16 |
+                                     std::uint32_t(data[pos + 2]) << 8 | data[pos + 3];
+        if (length > size - pos - 12) return false;
+        if (std::memcmp(data + pos + 4, "IEND", 4) == 0) return true;
+        pos += 12 + std::size_t(length);
+    }
+    return false;
+}
+
 } // namespace
 
 bool IsPngSignature(const std::uint8_t* data, std::size_t size) {
@@ -164,6 +182,7 @@ bool IsPngSignature(const std::uint8_t* data, std::size_t size) {
 
 TPngPicture DecodePng(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels) {
     if (!IsPngSignature(data, size)) throw EInvalidGraphic(u"Invalid PNG signature");
+    if (!ChunksFit(data, size)) throw EInvalidGraphic(u"Invalid PNG data");
     TPngPicture out;
     TPngState state{{data, size, 0}, maxPixels, &out, nullptr};
     if (!Decode(state)) throw EInvalidGraphic(Utf8ToString(state.Error));
