@@ -343,6 +343,18 @@ TEST_F(PictureReader, TruncatedAndOversizedInputIsRefused) {
     }
 }
 
+// A chunk length larger than the file is refused before libpng would
+// allocate a buffer of that size (the fuzz target once found a 1.9 GB ask).
+TEST_F(PictureReader, PngChunkLongerThanTheFileIsRefused) {
+    const std::string path = Make(std::string(kColours) + " -depth 8", "c.png");
+    std::string bytes = ReadFileBytes(path);
+    // The chunk after IHDR (8 + 25 bytes in) claims 0x74000025 bytes.
+    const std::size_t at = 8 + 25;
+    bytes[at] = 0x74, bytes[at + 1] = 0, bytes[at + 2] = 0, bytes[at + 3] = 0x25;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    EXPECT_THROW(DecodePng(data, bytes.size()), EInvalidGraphic);
+}
+
 TEST_F(PictureReader, BmpHeadersThatDoNotAddUpAreRefused) {
     const std::string path = Make(std::string(kColours) + " -depth 8", "BMP3:h.bmp");
     std::string good = ReadFileBytes(path);
