@@ -96,6 +96,7 @@ inline constexpr std::uint32_t AREAINFO_LINE = 0x40000000;
 inline constexpr std::int64_t kMaxBitmapPixels = 0x7FFFFFFF / 4;
 
 class TCustomBitmap32;
+struct TDecodedPicture;
 class TCustomBackend;
 class TCustomResampler;
 
@@ -378,7 +379,11 @@ public:
     void SaveToStream(TStream& Stream, bool SaveTopDown = false) const;
     void LoadFromStream(TStream& Stream);
     void SaveToFile(StringView FileName, bool SaveTopDown = false) const;
+    // Any picture file: a 32-bit BMP as above, other files by the runtime's
+    // reader for their extension (PNG, JPEG, BMP).
     void LoadFromFile(StringView FileName);
+    // The pixels of a picture decoded by the runtime's readers.
+    void AssignPicture(const TDecodedPicture& Picture);
     // Pictures linked into a module. The platform layer keeps no module
     // resources, so every name is missing: these raise EBitmapException
     // "Resource <name> not found" and leave the bitmap as it was.

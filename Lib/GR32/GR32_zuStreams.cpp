@@ -5,6 +5,7 @@
 
 #include "RtlConvert.h"
 #include "RtlFileStream.h"
+#include "RtlPicture.h"
 
 #include <bit>
 #include <cstring>
@@ -38,6 +39,14 @@ constexpr int kBmpHeaderSize = 54;
 // a few header bytes can never demand gigabytes.
 void RequireRemaining(TStream& stream, std::int64_t count) {
     if (stream.GetSize() - stream.GetPosition() < count) throw EReadError(u"Stream read error");
+}
+
+// The BMP files this unit reads itself: "BM", pixels right after a 54-byte
+// header, 1 plane, 32 bits, no compression.
+bool IsPlain32Bmp(const std::uint8_t* h) {
+    return h[0] == 'B' && h[1] == 'M' && GetLE32(h + 10) == kBmpHeaderSize &&
+           GetLE32(h + 14) == 40 && GetLE16(h + 26) == 1 && GetLE16(h + 28) == 32 &&
+           GetLE32(h + 30) == 0;
 }
 
 } // namespace
@@ -127,10 +136,21 @@ void TCustomBitmap32::SaveToStream(TStream& Stream, bool SaveTopDown) const {
 void TCustomBitmap32::LoadFromStream(TStream& Stream) {
     std::uint8_t h[kBmpHeaderSize];
     Stream.ReadBuffer(h, kBmpHeaderSize);
-    const bool plain32 = h[0] == 'B' && h[1] == 'M' && GetLE32(h + 10) == kBmpHeaderSize &&
-                         GetLE32(h + 14) == 40 && GetLE16(h + 26) == 1 && GetLE16(h + 28) == 32 &&
-                         GetLE32(h + 30) == 0;
-    if (!plain32) throw EBitmapException(u"Unsupported bitmap format");
+    const bool plain32 = IsPlain32Bmp(h);
+    if (!plain32) {
+        // Every other picture goes to the runtime's readers, chosen by its
+        // signature, and the result is assigned.
+        Stream.Seek(-kBmpHeaderSize, TSeekOrigin::soCurrent);
+        const std::int64_t start = Stream.GetPosition();
+        std::uint8_t sig[8] = {};
+        const auto got = Stream.Read(sig, sizeof sig);
+        Stream.SetPosition(start);
+        if (PictureFormatOfSignature(sig, static_cast<std::size_t>(got)) ==
+            TPictureFormat::pfUnknown)
+            throw EBitmapException(u"Unsupported bitmap format");
+        AssignPicture(ReadPicture(Stream));
+        return;
+    }
     const auto width = static_cast<std::int32_t>(GetLE32(h + 18));
     const auto height = static_cast<std::int32_t>(GetLE32(h + 22));
     const std::int64_t rows = height < 0 ? -std::int64_t(height) : height;
@@ -167,8 +187,32 @@ void TCustomBitmap32::SaveToFile(StringView FileName, bool SaveTopDown) const {
 }
 
 void TCustomBitmap32::LoadFromFile(StringView FileName) {
-    TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
-    LoadFromStream(stream);
+    // A 32-bit BMP is read as such; any other file by the reader that its
+    // extension names (a PNG named ".bmp" is refused, as the platform does).
+    {
+        TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+        std::uint8_t h[kBmpHeaderSize];
+        if (stream.Read(h, kBmpHeaderSize) == kBmpHeaderSize && IsPlain32Bmp(h)) {
+            stream.SetPosition(0);
+            LoadFromStream(stream);
+            return;
+        }
+    }
+    AssignPicture(LoadPictureFile(FileName));
+}
+
+void TCustomBitmap32::AssignPicture(const TDecodedPicture& Picture) {
+    BeginUpdate();
+    try {
+        SetSize(Picture.Width, Picture.Height);
+        if (FBits && !Picture.Pixels.empty())
+            std::memcpy(FBits, Picture.Pixels.data(), Picture.Pixels.size() * 4);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    Changed();
 }
 
 void TCustomBitmap32::LoadFromResourceID(HINSTANCE Instance, int ResID) {

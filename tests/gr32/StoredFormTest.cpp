@@ -1,6 +1,7 @@
 // The stored "Data" block and BMP files: exact bytes, round trips, and
 // refusal of blocks and headers whose sizes do not add up.
 #include "BitmapTestSupport.h"
+#include "RtlPicture.h"
 
 #include <cstring>
 
@@ -144,8 +145,10 @@ TEST(BmpFile, RejectsOtherLayoutsBadSizesAndShortData) {
         return b;
     };
     EXPECT_NO_THROW(load(good));
-    EXPECT_THROW(load(patch32(14, 108)), EBitmapException); // another header size
-    EXPECT_THROW(load(patch32(10, 60)), EBitmapException);  // pixels not right after the header
+    // Other BMP layouts go to the runtime's BMP reader, which refuses these
+    // two because the pixels they announce run past the data.
+    EXPECT_THROW(load(patch32(14, 108)), EInvalidGraphic); // another header size
+    EXPECT_THROW(load(patch32(10, 60)), EInvalidGraphic);  // pixels not right after the header
     EXPECT_THROW(load(patch32(18, 0x80000000u)), EBitmapException); // negative width
     EXPECT_THROW(load(patch32(22, 0x80000000u)), EBitmapException); // height that cannot be negated
     TBytes b = patch32(18, 0x10000);
