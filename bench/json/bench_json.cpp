@@ -100,7 +100,7 @@ std::string StringHeavy(std::size_t target) {
     return s + "]";
 }
 
-// Like a map's outline file (canada.json): polygons whose rings are arrays
+// Like a map's outline file: polygons whose rings are arrays
 // of [longitude, latitude] pairs, every coordinate a double written with all
 // 17 significant digits.
 std::string CoordinatePairs(std::size_t target) {
@@ -128,7 +128,7 @@ std::string CoordinatePairs(std::size_t target) {
     return s + "]}";
 }
 
-// Like an event catalog (citm_catalog.json): a map of events keyed by their
+// Like an event catalog: a map of events keyed by their
 // id and an array of performances, objects with many repeated short keys,
 // integer ids and small arrays of ids; few strings, many nulls.
 std::string Catalog(std::size_t target) {
@@ -140,8 +140,8 @@ std::string Catalog(std::size_t target) {
             a += (i ? "," : "") + id();
         return a + "]";
     };
-    static const char* names[] = {"Orchestre Philharmonique", "Quatuor Ebène", "Récital piano",
-                                  "Les Arts Florissants", "Concert du Nouvel An"};
+    static const char* names[] = {"Orchestre symphonique", "Quatuor à cordes", "Récital piano",
+                                  "Ensemble baroque", "Concert du Nouvel An"};
     std::string events = "\"events\":{", performances = "\"performances\":[";
     for (int i = 0; events.size() + performances.size() < target; ++i) {
         const std::string eventId = id();
@@ -174,12 +174,12 @@ std::string Catalog(std::size_t target) {
         }
         performances += "],\"seatMapImage\":null,\"start\":" +
                         std::to_string(1372701600000ULL + (rng() % 100000) * 60000ULL) +
-                        ",\"venueCode\":\"PLEYEL_PLEYEL\"}";
+                        ",\"venueCode\":\"GRANDE_SALLE\"}";
     }
     return "{" + events + "}," + performances + "]}";
 }
 
-// Like a social feed (twitter.json): statuses with user objects and entity
+// Like a social feed: statuses with user objects and entity
 // lists; texts of CJK characters, emoji both as raw four-byte UTF-8 (a
 // surrogate pair after decoding) and as escaped surrogate pairs, "\n" and
 // "\/" escapes, \u escapes of CJK characters, and URLs.
@@ -199,7 +199,7 @@ std::string SocialFeed(std::size_t target) {
         " ",
         " #\\u65e5\\u672c ",
         " http:\\/\\/t.co\\/Jf1fFuDvLs ",
-        "RT @aym0566x: ",
+        "RT @sample_friend: ",
         "\\\"quoted\\\" ",
         "good morning "};
     auto text = [&](int n) {
@@ -217,16 +217,16 @@ std::string SocialFeed(std::size_t target) {
              "\"created_at\":\"Sun Aug 31 00:29:15 +0000 2014\",\"id\":" +
              id + ",\"id_str\":\"" + id + "\",\"text\":\"" +
              text(4 + static_cast<int>(rng() % 12)) +
-             "\",\"source\":\"<a href=\\\"http:\\/\\/twitter.com\\/download\\/iphone\\\" "
-             "rel=\\\"nofollow\\\">Twitter for iPhone<\\/a>\",\"truncated\":false,"
+             "\",\"source\":\"<a href=\\\"http:\\/\\/example.com\\/download\\/phone\\\" "
+             "rel=\\\"nofollow\\\">Posted from a phone<\\/a>\",\"truncated\":false,"
              "\"in_reply_to_status_id\":null,\"user\":{\"id\":" +
              userId + ",\"id_str\":\"" + userId + "\",\"name\":\"" + text(2) +
-             "\",\"screen_name\":\"yuttari1998\",\"location\":\"" + text(1) +
+             "\",\"screen_name\":\"sample_user\",\"location\":\"" + text(1) +
              "\",\"description\":\"" + text(3 + static_cast<int>(rng() % 8)) +
              "\",\"url\":null,\"followers_count\":" + std::to_string(rng() % 5000) +
              ",\"friends_count\":" + std::to_string(rng() % 5000) +
              ",\"verified\":false,\"lang\":\"ja\",\"profile_image_url\":"
-             "\"http:\\/\\/pbs.twimg.com\\/profile_images\\/503553738569560065\\/"
+             "\"http:\\/\\/images.example.com\\/profile_images\\/503553738569560065\\/"
              "D_JW2dCJ_normal.jpeg\"},\"entities\":{\"hashtags\":[],\"urls\":[{\"url\":"
              "\"http:\\/\\/t.co\\/Jf1fFuDvLs\",\"expanded_url\":\"http:\\/\\/example.jp\\/"
              "archives\\/" +
@@ -335,7 +335,7 @@ int main(int argc, char** argv) {
     // An optional argument picks the shapes whose name contains it.
     const std::string only = argc > 1 ? argv[1] : "";
     const std::size_t size = 8 << 20;
-    // The last three are built like the real-world documents of issue 22, at
+    // The last three are built like common real-world documents, at
     // their sizes: 2.2 MB of coordinates, a 1.7 MB catalog, a 0.6 MB feed.
     const struct {
         const char* name;
