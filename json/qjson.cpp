@@ -81,18 +81,31 @@ void TQJson::ReleaseChild(TQJson* AChild) {
 }
 
 void TQJson::ReleaseChildren() {
-    std::vector<TQJson*>& items = Items();
+    TQJsonChildList& items = Items();
     // Last child first: the node pool reuses blocks in the reverse order of
     // their release, so the next tree built gets its nodes back in tree
     // order, which keeps walking it cache-friendly. Each child's parent link
     // is cleared before its release, so it does not search this list.
-    for (std::size_t i = items.size(); i-- > 0;)
+    // The nodes of a large tree are far from the cache when it goes, so
+    // the next few children are fetched while the current one is released.
+    constexpr std::size_t kAhead = 8;
+    auto prefetch = [](const TQJson* node) {
+        const char* at = reinterpret_cast<const char*>(node);
+        __builtin_prefetch(at, 1);
+        __builtin_prefetch(at + sizeof(TQJson) - 1, 1);
+    };
+    const std::size_t n = items.size();
+    for (std::size_t i = n; i-- > 0 && i + kAhead >= n;)
+        prefetch(items[i]);
+    for (std::size_t i = n; i-- > 0;) {
+        if (i >= kAhead) prefetch(items[i - kAhead]);
         ReleaseChild(items[i]);
+    }
     items.clear();
 }
 
 void TQJson::UnlinkChild(TQJson* AChild) {
-    std::vector<TQJson*>& items = Items();
+    TQJsonChildList& items = Items();
     // The newest child is the most likely one to go.
     for (std::size_t i = items.size(); i-- > 0;) {
         if (items[i] == AChild) {
@@ -141,7 +154,7 @@ void TQJson::ResetValueStore(TQJsonDataType ANewType) {
         break;
     case jdtArray:
     case jdtObject:
-        new (&FValue.Items) std::vector<TQJson*>();
+        new (&FValue.Items) TQJsonChildList();
         break;
     default:
         FValue.AsInt64 = 0;
@@ -323,7 +336,7 @@ String TQJson::GetPath() const {
 
 namespace {
 // What a scalar iterates over.
-const std::vector<TQJson*> kNoChildren;
+const TQJsonChildList kNoChildren;
 } // namespace
 
 TQJson::const_iterator TQJson::begin() const {

@@ -15,6 +15,7 @@
 #include "RtlStream.h"
 #include "RtlString.h"
 #include "RtlVariant.h"
+#include "qjson_pool.h"
 #include "qstring.h"
 
 #include <cstdint>
@@ -104,6 +105,21 @@ private:
 
 class TQJson;
 using TQJsonItemList = std::vector<TQJson*>;
+
+// Storage for the child lists of containers. Most lists are short, and a
+// document has one per container, so lists of up to 16 children take their
+// storage from the per-thread block pools that also serve the nodes (see
+// qjson_pool.h); longer lists use the general heap.
+template <class T> class TQChildListAllocator {
+public:
+    using value_type = T;
+    TQChildListAllocator() = default;
+    template <class U> TQChildListAllocator(const TQChildListAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(TQBlockPool::AllocBytes(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { TQBlockPool::FreeBytes(p, n * sizeof(T)); }
+    template <class U> bool operator==(const TQChildListAllocator<U>&) const { return true; }
+};
+using TQJsonChildList = std::vector<TQJson*, TQChildListAllocator<TQJson*>>;
 using TQJsonFilter = std::function<bool(TQJson* AItem)>;
 using TQJsonCompare = std::function<int(const TQJson* A, const TQJson* B)>;
 
@@ -359,7 +375,7 @@ public:
     TQJson* Diff(const TQJson* AJson) const;
 
     // --- iteration over the children ---
-    using const_iterator = std::vector<TQJson*>::const_iterator;
+    using const_iterator = TQJsonChildList::const_iterator;
     const_iterator begin() const;
     const_iterator end() const;
 
@@ -409,10 +425,10 @@ private:
     friend class TQJsonParser;
     friend class TQJsonWriter;
 
-    std::vector<TQJson*>& Items() { return FValue.Items; }
-    const std::vector<TQJson*>& Items() const { return FValue.Items; }
+    TQJsonChildList& Items() { return FValue.Items; }
+    const TQJsonChildList& Items() const { return FValue.Items; }
     // The child list; raises when the node is no container.
-    std::vector<TQJson*>& ArrayNeeded();
+    TQJsonChildList& ArrayNeeded();
     void ReleaseChildren();
     void ReleaseChild(TQJson* AChild);
     void ResetValueStore(TQJsonDataType ANewType);
@@ -456,7 +472,7 @@ private:
         long double AsFloat; // jdtFloat and jdtDateTime
         bool AsBoolean;
         String AsString;
-        TBcd* AsBcd;                // out of line: decimals are rare and large
-        std::vector<TQJson*> Items; // jdtArray and jdtObject
+        TBcd* AsBcd;           // out of line: decimals are rare and large
+        TQJsonChildList Items; // jdtArray and jdtObject
     } FValue;
 };

@@ -275,7 +275,7 @@ void TQJson::Merge(const TQJson* ASource, TQJsonMergeMethod AMethod) {
         source->Remove(child);
         return child;
     };
-    const std::vector<TQJson*> children(source->Items());
+    const std::vector<TQJson*> children(source->Items().begin(), source->Items().end());
     for (TQJson* child : children) {
         if (AMethod == jmmAppend) {
             Add(take(child));

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-std::vector<TQJson*>& TQJson::ArrayNeeded() {
+TQJsonChildList& TQJson::ArrayNeeded() {
     if (!IsContainer()) throw QException(Format(u"%s 的类型不是数组或对象。", {FName}));
     return Items();
 }
@@ -24,7 +24,7 @@ void TQJson::InsertChild(int AIndex, TQJson* ANode) {
     CheckNotAncestor(ANode);
     if (ANode->FParent) ANode->FParent->UnlinkChild(ANode);
     if (!IsContainer()) SetDataType(jdtObject); // a scalar receiver drops its value
-    std::vector<TQJson*>& items = ArrayNeeded();
+    TQJsonChildList& items = ArrayNeeded();
     const std::size_t at =
         AIndex < 0 ? 0 : std::min(static_cast<std::size_t>(AIndex), items.size());
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), ANode);
@@ -46,7 +46,7 @@ TQJson* TQJson::Add() {
     if (!child->FParent && IsContainer() && !child->IsContainer()) {
         // The parser's path: a fresh node under a container needs none of the
         // checks. Most containers are small; one allocation serves up to four.
-        std::vector<TQJson*>& items = Items();
+        TQJsonChildList& items = Items();
         if (items.capacity() == 0) items.reserve(4);
         items.push_back(child.get());
         child->FParent = this;
@@ -274,7 +274,7 @@ void TQJson::AttachTo(TQJson* ANewParent) {
 
 void TQJson::MoveTo(TQJson* ANewParent, int AIndex) {
     if (FParent == ANewParent) {
-        std::vector<TQJson*>& items = ANewParent->Items();
+        TQJsonChildList& items = ANewParent->Items();
         const int from = GetItemIndex();
         const int to = AIndex < 0 ? 0 : std::min(AIndex, static_cast<int>(items.size()) - 1);
         items.erase(items.begin() + from);

@@ -12,7 +12,7 @@ int TQJson::IndexOf(const String& AName) const {
     if (!IsContainer()) return -1;
     // Lengths first, cached hashes second: full comparisons only for likely matches.
     const std::uint32_t hash = AName.empty() ? 0 : HashName(AName, FIgnoreCase);
-    const std::vector<TQJson*>& items = Items();
+    const TQJsonChildList& items = Items();
     for (std::size_t i = 0; i < items.size(); ++i) {
         const TQJson* child = items[i];
         if (child->FName.size() != AName.size()) continue;

@@ -5,10 +5,63 @@
 #include <limits>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
+}
+
+// The end of the run of decimal digits that starts at q. Numbers in real
+// documents often have 15 to 17 digits, so eight units are tested at once.
+const char16_t* SkipDigits(const char16_t* q, const char16_t* end) {
+#ifdef __SSE2__
+    const __m128i zero = _mm_set1_epi16('0'), nine = _mm_set1_epi16(9);
+    while (end - q >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        // A unit is a digit when unit - '0' is at most 9 (unsigned).
+        const __m128i over = _mm_subs_epu16(_mm_sub_epi16(v, zero), nine);
+        const unsigned digits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())));
+        if (digits != 0xFFFF) return q + __builtin_ctz(~digits) / 2;
+        q += 8;
+    }
+#endif
+    while (q < end && IsDigit(*q))
+        ++q;
+    return q;
+}
+
+// The value of the eight decimal digits at p (known to be digits).
+std::uint64_t EightDigits(const char16_t* p) {
+#ifdef __SSE2__
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // The units narrowed to bytes, p[0] in the lowest byte.
+    std::uint64_t val = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(v, v)));
+    val -= 0x3030303030303030ULL;
+    val = (val * 10) + (val >> 8); // pairs of digits
+    val = (((val & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
+           (((val >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >>
+          32;
+    return static_cast<std::uint32_t>(val);
+#else
+    std::uint64_t m = 0;
+    for (int i = 0; i < 8; ++i)
+        m = m * 10 + static_cast<unsigned>(p[i] - u'0');
+    return m;
+#endif
+}
+
+// The digits [b, e) (at most 19, known to be digits) appended to m.
+std::uint64_t AccumulateDigits(std::uint64_t m, const char16_t* b, const char16_t* e) {
+    for (; e - b >= 8; b += 8)
+        m = m * 100000000 + EightDigits(b);
+    for (; b < e; ++b)
+        m = m * 10 + static_cast<unsigned>(*b - u'0');
+    return m;
 }
 
 bool IsHexPrefix(const char16_t* q, const char16_t* end) {
@@ -31,10 +84,55 @@ long double ExactPower10(int k) {
     return table.v[k];
 }
 
+// The fast path of decimal reading. A decimal with at most 19 significant
+// digits has a significand below 10^19 < 2^64, which the 64-bit mantissa of
+// the extended format holds exactly, and 10^k is exact for k <= 27; so when
+// the power of ten is within +-27, one multiplication or division by an
+// exact power rounds the exact value once, which is correct rounding. Other
+// decimals (more digits, a far exponent, subnormal results) return false and
+// take the exact path below.
+bool FastDecimalToFloat(const char16_t* intBegin, const char16_t* intEnd, const char16_t* fracBegin,
+                        const char16_t* fracEnd, std::int64_t exp10, long double& value) {
+    // Leading zeros of the integer part carry no digit.
+    const char16_t* c = intBegin;
+    while (c < intEnd && *c == u'0')
+        ++c;
+    std::size_t count = static_cast<std::size_t>(intEnd - c);
+    if (count > 19) return false;
+    std::uint64_t m = AccumulateDigits(0, c, intEnd);
+    if (fracBegin) {
+        const char16_t* f = fracBegin;
+        // Without integer digits, leading zeros of the fraction only scale.
+        if (count == 0)
+            while (f < fracEnd && *f == u'0')
+                ++f;
+        // Trailing zeros of the fraction change nothing.
+        const char16_t* e = fracEnd;
+        while (e > f && e[-1] == u'0')
+            --e;
+        const std::size_t digits = static_cast<std::size_t>(e - f);
+        if (count + digits > 19) return false;
+        exp10 -= static_cast<std::int64_t>(e - fracBegin);
+        m = AccumulateDigits(m, f, e);
+    }
+    if (m == 0) {
+        value = 0;
+        return true;
+    }
+    if (exp10 <= -kExactPowers || exp10 >= kExactPowers) return false;
+    const long double lm = static_cast<long double>(m);
+    value = exp10 >= 0 ? lm * ExactPower10(static_cast<int>(exp10))
+                       : lm / ExactPower10(static_cast<int>(-exp10));
+    return true;
+}
+
 // The value of the digits [intBegin, intEnd) "." [fracBegin, fracEnd) times
-// 10^exp10, rounded once to extended precision.
+// 10^exp10, rounded once to extended precision: the fast path when it
+// applies, else the exact path.
 long double DecimalToFloat(const char16_t* intBegin, const char16_t* intEnd,
                            const char16_t* fracBegin, const char16_t* fracEnd, std::int64_t exp10) {
+    long double fast;
+    if (FastDecimalToFloat(intBegin, intEnd, fracBegin, fracEnd, exp10, fast)) return fast;
     const std::int64_t originalExp10 = exp10;
     // The first 19 significant digits go into an integer; of the rest only
     // their count (integer part) and whether any is non-zero matter.
@@ -125,9 +223,17 @@ int ReadInteger(const char16_t*& p, const char16_t* end, std::int64_t& value) {
 }
 
 bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, bool& isFloat) {
+    std::int64_t integer;
+    bool isInteger;
+    return ReadNumber(p, end, value, isFloat, integer, isInteger);
+}
+
+bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, bool& isFloat,
+                std::int64_t& integer, bool& isInteger) {
     const char16_t* const start = p;
     const char16_t* q = p;
     isFloat = false;
+    isInteger = false;
 
     // Hexadecimal: "$", "&", "0x"; the value wraps at 64 bits like a register.
     if (q < end && (*q == u'$' || *q == u'&' || IsHexPrefix(q, end))) {
@@ -148,8 +254,7 @@ bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, boo
     bool plain = q < end && IsDigit(*q) && !IsHexPrefix(q, end);
     long double intValue = 0;
     if (plain) {
-        while (q < end && IsDigit(*q))
-            ++q;
+        q = SkipDigits(q, end);
     } else {
         std::int64_t iv;
         if (ReadInteger(q, end, iv) == 0) {
@@ -165,8 +270,7 @@ bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, boo
     if (q < end && *q == u'.') {
         isFloat = true;
         fracBegin = ++q;
-        while (q < end && IsDigit(*q))
-            ++q;
+        q = SkipDigits(q, end);
         fracEnd = q;
     }
 
@@ -210,16 +314,24 @@ bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, boo
     }
 
     if (plain && !isFloat) {
-        // A plain integer: exact, and only within 64 bits.
+        // A plain integer: exact, and only within 64 bits. Up to 18 digits
+        // cannot overflow.
         std::int64_t v = 0;
-        for (const char16_t* c = intBegin; c < intEnd; ++c) {
-            const int d = *c - u'0';
-            if (v > (std::numeric_limits<std::int64_t>::max() - d) / 10) {
-                p = start;
-                return false;
+        if (intEnd - intBegin <= 18) {
+            for (const char16_t* c = intBegin; c < intEnd; ++c)
+                v = v * 10 + (*c - u'0');
+        } else {
+            for (const char16_t* c = intBegin; c < intEnd; ++c) {
+                const int d = *c - u'0';
+                if (v > (std::numeric_limits<std::int64_t>::max() - d) / 10) {
+                    p = start;
+                    return false;
+                }
+                v = v * 10 + d;
             }
-            v = v * 10 + d;
         }
+        integer = minus ? -v : v;
+        isInteger = true;
         value = minus ? -static_cast<long double>(v) : static_cast<long double>(v);
         p = q;
         return true;

@@ -25,3 +25,9 @@ int ReadInteger(const char16_t*& p, const char16_t* end, std::int64_t& value);
 // result beyond the extended range, or an "e" without a number after it, reads
 // nothing.
 bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, bool& isFloat);
+
+// The same; for a plain decimal integer (digits with an optional "-", no
+// fraction, exponent or hexadecimal form) also its exact value in `integer`
+// with `isInteger` set, so that the parser needs no float round trip.
+bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, bool& isFloat,
+                std::int64_t& integer, bool& isInteger);

@@ -6,6 +6,30 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+// The first unit in [q, end) that is AQuote or a backslash, or end. Strings
+// are scanned eight units at a time.
+static const char16_t* FindQuoteOrBackslash(const char16_t* q, const char16_t* end,
+                                            char16_t AQuote) {
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi16(static_cast<short>(AQuote));
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    while (end - q >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash))));
+        if (hits) return q + __builtin_ctz(hits) / 2;
+        q += 8;
+    }
+#endif
+    while (q < end && *q != AQuote && *q != u'\\')
+        ++q;
+    return q;
+}
+
 String JsonErrorMessage(int ACode) {
     switch (ACode) {
     case kJsonStrictQuote:
@@ -203,6 +227,23 @@ int TQJsonParser::ReadContainer(TQJson* ANode, int ADepth) {
 int TQJsonParser::ReadMemberName(TQJson* ANode) {
     if (StrictJson && (p >= FEnd || *p != u'"')) return kJsonStrictName;
     const bool quoted = p < FEnd && (*p == u'"' || *p == u'\'');
+    if (quoted) {
+        // The usual name: closed, without escapes and without a doubled
+        // quote. It goes straight into the node.
+        const char16_t quote = *p;
+        const char16_t* const name = p + 1;
+        const char16_t* const close = FindQuoteOrBackslash(name, FEnd, quote);
+        if (close < FEnd && *close == quote && !(close + 1 < FEnd && close[1] == quote)) {
+            p = close + 1;
+            SkipGap(nullptr, 0);
+            if (p >= FEnd || *p != u':') return kJsonNameNotEnded;
+            ANode->FName.assign(name, close);
+            ANode->FNameHash = 0;
+            ++p;
+            SkipGap(nullptr, 0);
+            return kJsonOk;
+        }
+    }
     if (!TQJson::BuildJsonString(FBuilder, p, FEnd)) return kJsonNameNotClosed;
     SkipGap(nullptr, 0);
     if (p >= FEnd || *p != u':') return kJsonNameNotEnded;
@@ -215,9 +256,7 @@ int TQJsonParser::ReadMemberName(TQJson* ANode) {
 
 bool TQJsonParser::ReadStringValue(TQJson* ANode) {
     const char16_t quote = *p;
-    const char16_t* q = p + 1;
-    while (q < FEnd && *q != quote && *q != u'\\')
-        ++q;
+    const char16_t* q = FindQuoteOrBackslash(p + 1, FEnd, quote);
     // Closed without escapes, and not a doubled quote standing for one quote.
     if (q < FEnd && *q == quote && !(q + 1 < FEnd && q[1] == quote)) {
         ANode->SetDataType(jdtString);
@@ -256,16 +295,26 @@ int TQJsonParser::ReadScalar(TQJson* ANode, int ADepth) {
     }
     const char16_t* const start = p;
     long double value;
-    bool isFloat;
-    if (ReadNumber(p, FEnd, value, isFloat)) {
+    bool isFloat, isInteger;
+    std::int64_t integer;
+    if (ReadNumber(p, FEnd, value, isFloat, integer, isInteger)) {
         // Nothing but blanks and comments may stand between a number and its delimiter.
         SkipGap(&FComment, 0);
         if (!FComment.empty()) ANode->SetComment(FComment);
         if (p < FEnd && !IsDelimiter()) return kJsonInvalid;
-        if (!isFloat && value >= -9223372036854775808.0L && value < 9223372036854775808.0L)
-            ANode->SetAsInt64(static_cast<std::int64_t>(value));
-        else
-            ANode->SetAsFloat(value);
+        // A fresh node (the usual case) has no value to release, so the
+        // number is stored directly; ReadNumber gives only finite values.
+        if (isInteger ||
+            (!isFloat && value >= -9223372036854775808.0L && value < 9223372036854775808.0L)) {
+            if (!isInteger) integer = static_cast<std::int64_t>(value);
+            if (ANode->FDataType != jdtUnknown) ANode->SetDataType(jdtInteger);
+            ANode->FDataType = jdtInteger;
+            ANode->FValue.AsInt64 = integer;
+        } else {
+            if (ANode->FDataType != jdtUnknown) ANode->SetDataType(jdtFloat);
+            ANode->FDataType = jdtFloat;
+            ANode->FValue.AsFloat = value;
+        }
         return kJsonOk;
     }
     p = start;
@@ -278,7 +327,7 @@ bool TQJsonParser::ReadKeyword(TQJson* ANode) {
     auto startsWith = [this](const char16_t* word, std::size_t len) {
         if (static_cast<std::size_t>(FEnd - p) < len) return false;
         for (std::size_t i = 0; i < len; ++i)
-            if (AsciiLower(p[i]) != word[i]) return false;
+            if (p[i] != word[i] && AsciiLower(p[i]) != word[i]) return false;
         return true;
     };
     if (startsWith(u"false", 5)) {
@@ -466,8 +515,7 @@ bool DecodeUntilQuote(TQStringCatHelperW& ABuilder, const char16_t*& p, const ch
     while (p < AEnd) {
         // Copy the run up to the next quote or backslash in one piece.
         const char16_t* run = p;
-        while (p < AEnd && *p != AQuote && *p != u'\\')
-            ++p;
+        p = FindQuoteOrBackslash(p, AEnd, AQuote < 0 ? u'\\' : static_cast<char16_t>(AQuote));
         ABuilder.Cat(run, static_cast<std::size_t>(p - run));
         if (p >= AEnd) break;
         if (*p == AQuote) {

@@ -260,14 +260,25 @@ std::size_t WideFromSequence(const std::uint8_t* p, std::size_t left, char16_t*&
 } // namespace
 
 String DecodeUtf8(const std::uint8_t* p, std::size_t n) {
-    // Every sequence gives at most one unit per byte, so n units suffice.
-    String out(n, u'\0');
-    char16_t* d = out.data();
+    // Every sequence gives at most one unit per byte, so n units suffice. The
+    // units are made in a small buffer and appended from there: a text filled
+    // with zeros first would cost one more pass over all of it.
+    String out;
+    out.reserve(n);
+    constexpr std::size_t kBuffer = 1024;
+    char16_t buffer[kBuffer];
+    char16_t* d = buffer;
+    // Room is left for the largest step, sixteen units.
+    char16_t* const flushAt = buffer + kBuffer - 16;
     std::size_t i = 0;
     while (i < n) {
+        if (d > flushAt) {
+            out.append(buffer, static_cast<std::size_t>(d - buffer));
+            d = buffer;
+        }
 #ifdef __SSE2__
         // Sixteen ASCII bytes at a time, widened to units.
-        while (n - i >= 16) {
+        while (n - i >= 16 && d <= flushAt) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             if (_mm_movemask_epi8(v) != 0) break;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
@@ -278,6 +289,7 @@ String DecodeUtf8(const std::uint8_t* p, std::size_t n) {
             i += 16;
         }
         if (i == n) break;
+        if (d > flushAt) continue;
 #endif
         if (p[i] < 0x80) {
             *d++ = p[i++];
@@ -292,12 +304,12 @@ String DecodeUtf8(const std::uint8_t* p, std::size_t n) {
         std::size_t j = i + 1;
         while (j < n && p[j] >= 0x80)
             ++j;
-        const String wide = Utf8ToString(p + i, j - i);
-        std::memcpy(d, wide.data(), wide.size() * sizeof(char16_t));
-        d += wide.size();
+        out.append(buffer, static_cast<std::size_t>(d - buffer));
+        d = buffer;
+        out.append(Utf8ToString(p + i, j - i));
         i = j;
     }
-    out.resize(static_cast<std::size_t>(d - out.data()));
+    out.append(buffer, static_cast<std::size_t>(d - buffer));
     return out;
 }
 

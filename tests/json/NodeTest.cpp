@@ -230,3 +230,29 @@ TEST(JsonNode, BytesAndPaths) {
     forced->SetAsInt64(9);
     EXPECT_EQ(d->ItemByName(u"x")->Encode(false), u"{\"y\":[null,null,{\"z\":9}]}");
 }
+
+TEST(JsonNode, ChildListsKeepOrderAcrossEveryListSize) {
+    // Short child lists live in pooled blocks of 2, 4, 8 and 16 entries and
+    // longer ones on the heap; growing, inserting and deleting across those
+    // sizes must keep every child once and in order.
+    for (int n : {0, 1, 2, 3, 4, 5, 8, 9, 16, 17, 40}) {
+        TQJson root;
+        root.SetDataType(jdtArray);
+        for (int i = 0; i < n; ++i)
+            root.Add(u"", static_cast<std::int64_t>(i * 2));
+        for (int i = 0; i < n; ++i)
+            root.Insert(2 * i + 1, u"", static_cast<std::int64_t>(i * 2 + 1));
+        ASSERT_EQ(root.GetCount(), 2 * n);
+        for (int i = 0; i < 2 * n; ++i)
+            EXPECT_EQ(root.GetItems(i)->GetAsInt64(), i) << n;
+        for (int i = 2 * n - 1; i >= 0; i -= 2)
+            root.Delete(i);
+        ASSERT_EQ(root.GetCount(), n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(root.GetItems(i)->GetAsInt64(), 2 * i) << n;
+        int expected = 0;
+        for (const TQJson* child : root)
+            EXPECT_EQ(child->GetAsInt64(), 2 * expected++);
+        EXPECT_EQ(expected, n);
+    }
+}

@@ -83,6 +83,84 @@ TEST(JsonParse, NumberReaderMatchesStrtoldOnRandomDecimals) {
     }
 }
 
+// The fast path reads decimals of at most 19 significant digits with a power
+// of ten within +-27 by one exact operation; everything else takes the exact
+// path. Both must agree with a correctly rounded reference on each side of
+// every boundary.
+namespace {
+
+void ExpectReadsLikeStrtold(const std::string& text) {
+    const String s = AsciiToString(text);
+    const char16_t* p = s.data();
+    long double v;
+    bool isFloat;
+    ASSERT_TRUE(ReadNumber(p, s.data() + s.size(), v, isFloat)) << text;
+    EXPECT_EQ(p, s.data() + s.size()) << text;
+    const long double expected = std::strtold(text.c_str(), nullptr);
+    EXPECT_EQ(v, expected) << text;
+    EXPECT_EQ(std::signbit(v), std::signbit(expected)) << text;
+}
+
+} // namespace
+
+TEST(JsonParse, FastNumberPathBoundaries) {
+    for (const char* text :
+         {// 19 significant digits (fast) against 20 (exact path)
+          "1234567890123456789e0", "12345678901234567891e0", "1.234567890123456789",
+          "1.2345678901234567891", "9999999999999999999.0", "99999999999999999999.0",
+          "0.0000000001234567890123456789", "0.00000000012345678901234567891",
+          "1234567890.123456789", "1234567890.1234567891", "1000000000000000000000.5",
+          // leading and trailing zeros do not count as significant digits
+          "000000000000000000001.5", "1.50000000000000000000000000000",
+          "12345678901234567890000000000e-10",
+          // powers of ten at the edge of the exact ones
+          "1e27", "1e28", "1e-27", "1e-28", "9999999999999999999e27", "9999999999999999999e28",
+          "9999999999999999999e-27", "9999999999999999999e-28", "1.5e-27", "1.5e-26", "0.1e28",
+          "0.1e29", "123e25", "123e26", "4e-27", "7e-28",
+          // subnormals, the smallest values and underflow
+          "3.6e-4951", "3.6452e-4951", "1.8e-4951", "1e-4940", "3.3621031431120935063e-4932",
+          "3.3621031431120935062e-4932", "1e-5000", "-4e-4951",
+          // the largest values
+          "1.18973149535723176502e4932", "1.1897314953572317650e4932",
+          // zeros and signs
+          "0.0", "-0.0", "0e30", "-0e-30", "-1.5", "-9999999999999999999e-27"})
+        ExpectReadsLikeStrtold(text);
+
+    // Exact halfway cases: m * 5^k odd with 65 significant bits lies halfway
+    // between two neighbours of the 64-bit mantissa, and the one multiplication
+    // must round it to even. Division never gives an exact tie.
+    for (int k = 1; k <= 27; ++k) {
+        unsigned __int128 five = 1;
+        for (int i = 0; i < k; ++i)
+            five *= 5;
+        const unsigned __int128 low = static_cast<unsigned __int128>(1) << 64;
+        unsigned __int128 m = (low + five - 1) / five;
+        if (m % 2 == 0) ++m;
+        for (int step = 0; step < 6; ++step, m += 2) {
+            if (m * five >= (low << 1) || m >= 10000000000000000000ULL) break;
+            const std::string digits = std::to_string(static_cast<std::uint64_t>(m));
+            ExpectReadsLikeStrtold(digits + "e" + std::to_string(k));
+            ExpectReadsLikeStrtold("-" + digits + "e" + std::to_string(k));
+            ExpectReadsLikeStrtold(digits + "1e" + std::to_string(k - 1));
+        }
+    }
+
+    // Random decimals around the boundaries: 17 to 21 significant digits, the
+    // decimal point anywhere, powers of ten from -32 to 32.
+    std::mt19937_64 rng(22);
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 17 + static_cast<int>(rng() % 5);
+        std::string d;
+        for (int k = 0; k < digits; ++k)
+            d += static_cast<char>('0' + rng() % 10);
+        const std::size_t point = rng() % (d.size() + 1);
+        std::string text = (rng() % 2 ? "-" : "") + d.substr(0, point) + "." + d.substr(point);
+        if (point == 0) text.insert(text.size() - d.size() - 1, "0");
+        text += "e" + std::to_string(static_cast<int>(rng() % 65) - 32);
+        ExpectReadsLikeStrtold(text);
+    }
+}
+
 TEST(JsonParse, NumberReaderEdges) {
     auto read = [](const String& s, long double& v) {
         const char16_t* p = s.data();
