@@ -172,12 +172,7 @@ void StretchBlock(TCustomBitmap32* Dst, TRect DstRect, TCustomBitmap32* Src, TRe
 void TNearestResampler::Resample(TCustomBitmap32& Dst, const TRect& DstRect, TRect DstClip,
                                  TCustomBitmap32& Src, const TRect& SrcRect, TDrawMode DrawMode,
                                  const TPixelCombineEvent& Combine) {
-    DstClip = Intersect(Intersect(DstClip, Dst.BoundsRect()), DstRect);
-    if (IsEmpty(DstClip)) return;
-    const TRect bounds = Src.BoundsRect();
-    if (SrcRect.left < 0 || SrcRect.top < 0 || SrcRect.right > bounds.right ||
-        SrcRect.bottom > bounds.bottom || IsEmpty(SrcRect))
-        throw EBitmapException(u"Invalid SrcRect");
+    if (!ClipResample(Dst, DstRect, DstClip, Src, SrcRect)) return;
     const std::vector<int> cols = NearestMap(DstRect.left, DstRect.right, SrcRect.left,
                                              SrcRect.right, DstClip.left, DstClip.right);
     const std::vector<int> rows = NearestMap(DstRect.top, DstRect.bottom, SrcRect.top,
@@ -199,6 +194,18 @@ void TNearestResampler::Resample(TCustomBitmap32& Dst, const TRect& DstRect, TRe
     }
 }
 
+bool TCustomResampler::ClipResample(const TCustomBitmap32& Dst, const TRect& DstRect,
+                                    TRect& DstClip, const TCustomBitmap32& Src,
+                                    const TRect& SrcRect) {
+    DstClip = Intersect(Intersect(DstClip, Dst.BoundsRect()), DstRect);
+    if (IsEmpty(DstClip)) return false;
+    const TRect bounds = Src.BoundsRect();
+    if (SrcRect.left < 0 || SrcRect.top < 0 || SrcRect.right > bounds.right ||
+        SrcRect.bottom > bounds.bottom || IsEmpty(SrcRect))
+        throw EBitmapException(u"Invalid SrcRect");
+    return true;
+}
+
 std::unique_ptr<TCustomResampler> TNearestResampler::Clone() const {
     return CloneAs<TNearestResampler>();
 }
@@ -213,12 +220,7 @@ std::unique_ptr<TCustomResampler> TLinearResampler::Clone() const {
 void TLinearResampler::Resample(TCustomBitmap32& Dst, const TRect& DstRect, TRect DstClip,
                                 TCustomBitmap32& Src, const TRect& SrcRect, TDrawMode DrawMode,
                                 const TPixelCombineEvent& Combine) {
-    DstClip = Intersect(Intersect(DstClip, Dst.BoundsRect()), DstRect);
-    if (IsEmpty(DstClip)) return;
-    const TRect bounds = Src.BoundsRect();
-    if (SrcRect.left < 0 || SrcRect.top < 0 || SrcRect.right > bounds.right ||
-        SrcRect.bottom > bounds.bottom || IsEmpty(SrcRect))
-        throw EBitmapException(u"Invalid SrcRect");
+    if (!ClipResample(Dst, DstRect, DstClip, Src, SrcRect)) return;
     const double sx = double(W(SrcRect)) / double(W(DstRect));
     const double sy = double(H(SrcRect)) / double(H(DstRect));
     const std::uint8_t* gamma = GammaTable();

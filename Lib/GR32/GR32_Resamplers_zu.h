@@ -61,6 +61,11 @@ public:
     void Changed() override;
 
 protected:
+    // The start of every Resample: cuts DstClip to Dst and DstRect and says
+    // whether anything is left to draw; raises "Invalid SrcRect" when SrcRect
+    // is empty or not inside Src.
+    static bool ClipResample(const TCustomBitmap32& Dst, const TRect& DstRect, TRect& DstClip,
+                             const TCustomBitmap32& Src, const TRect& SrcRect);
     // A new T with this resampler's pixel access mode (the start of Clone).
     template <typename T> std::unique_ptr<T> CloneAs() const {
         auto r = std::make_unique<T>();

@@ -21,13 +21,6 @@ std::int64_t H(const TRect& r) {
     return std::int64_t(r.bottom) - r.top;
 }
 
-void CheckSrcRect(const TCustomBitmap32& Src, const TRect& SrcRect) {
-    const TRect bounds = Src.BoundsRect();
-    if (SrcRect.left < 0 || SrcRect.top < 0 || SrcRect.right > bounds.right ||
-        SrcRect.bottom > bounds.bottom || gr32::IsEmptyRect(SrcRect))
-        throw EBitmapException(u"Invalid SrcRect");
-}
-
 float Sinc(float Value) {
     if (Value == 0) return 1;
     const float x = Value * kPi;
@@ -205,9 +198,7 @@ void TDraftResampler::Resample(TCustomBitmap32& Dst, const TRect& DstRect, TRect
         TLinearResampler::Resample(Dst, DstRect, DstClip, Src, SrcRect, DrawMode, Combine);
         return;
     }
-    DstClip = gr32::IntersectRects(gr32::IntersectRects(DstClip, Dst.BoundsRect()), DstRect);
-    if (gr32::IsEmptyRect(DstClip)) return;
-    CheckSrcRect(Src, SrcRect);
+    if (!ClipResample(Dst, DstRect, DstClip, Src, SrcRect)) return;
     auto block = [](std::int64_t k, std::int64_t m, int lo, std::int64_t n, int& first,
                     int& count) {
         const std::int64_t a = lo + k * n / m;
@@ -342,9 +333,7 @@ TFloatRect TKernelResampler::GetSampleBounds() const {
 void TKernelResampler::Resample(TCustomBitmap32& Dst, const TRect& DstRect, TRect DstClip,
                                 TCustomBitmap32& Src, const TRect& SrcRect, TDrawMode DrawMode,
                                 const TPixelCombineEvent& Combine) {
-    DstClip = gr32::IntersectRects(gr32::IntersectRects(DstClip, Dst.BoundsRect()), DstRect);
-    if (gr32::IsEmptyRect(DstClip)) return;
-    CheckSrcRect(Src, SrcRect);
+    if (!ClipResample(Dst, DstRect, DstClip, Src, SrcRect)) return;
     PrepareSampling();
     struct Tap {
         int Index;
