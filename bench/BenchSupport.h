@@ -1,12 +1,16 @@
-// Pieces the transfer benchmarks share: a clock for wall time and a stream
-// that counts what is written and keeps nothing, so the transfer is measured
-// rather than a memory stream's growth.
+// Pieces the transfer benchmarks share: a clock for wall time, a loopback
+// listener for their in-process servers, and a stream that counts what is
+// written and keeps nothing, so the transfer is measured rather than a memory
+// stream's growth.
 #pragma once
 
 #include "RtlStream.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdint>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace bench {
 
@@ -14,6 +18,20 @@ using Clock = std::chrono::steady_clock;
 
 inline double Seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// A listening socket on 127.0.0.1 at a port the system picks; Port receives it.
+inline int ListenLoopback(int& Port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd, 16);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    Port = ntohs(a.sin_port);
+    return fd;
 }
 
 class SinkStream : public TStream {

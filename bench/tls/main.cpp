@@ -41,15 +41,7 @@ public:
         SSL_CTX_set_min_proto_version(FCtx, version);
         SSL_CTX_set_max_proto_version(FCtx, version);
         SSL_CTX_set_num_tickets(FCtx, 0);
-        FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(FFd, 16);
-        socklen_t len = sizeof a;
-        ::getsockname(FFd, reinterpret_cast<sockaddr*>(&a), &len);
-        FPort = ntohs(a.sin_port);
+        FFd = bench::ListenLoopback(FPort);
         FThread = std::thread([this] { Run(); });
     }
     ~Server() {
