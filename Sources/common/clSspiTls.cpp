@@ -217,22 +217,22 @@ TclSspiReturnCode TclTlsSspi::Decrypt(TStream* ASource, TStream* ADestination,
         }
         const TclSspiReturnCode code = SspiResult(status);
         std::size_t extra = 0;
-        for (const SecBuffer& b : buffers) {
-            if (b.BufferType == SECBUFFER_DATA && b.cbBuffer > 0) {
-                // Plaintext lies inside the record it came from, or the
-                // provider is not to be believed.
-                const auto* p = static_cast<const std::uint8_t*>(b.pvBuffer);
-                if (p < bytes + used || p > bytes + size || b.cbBuffer > bytes + size - p)
-                    RaiseSspiError(SEC_E_INVALID_TOKEN);
-                ADestination->WriteBuffer(b.pvBuffer, b.cbBuffer);
-                produced = true;
-            } else if (b.BufferType == SECBUFFER_EXTRA) {
-                extra = b.cbBuffer;
-            }
-        }
+        for (const SecBuffer& b : buffers)
+            if (b.BufferType == SECBUFFER_EXTRA) extra = b.cbBuffer;
         // A provider that claims to have used nothing would loop for ever.
         const std::size_t next = size - std::min(extra, size - used);
         if (next == used && code == rcOK) RaiseSspiError(SEC_E_INVALID_TOKEN);
+        for (const SecBuffer& b : buffers) {
+            if (b.BufferType != SECBUFFER_DATA || b.cbBuffer == 0) continue;
+            // Plaintext lies inside the bytes this step used, or the provider
+            // is not to be believed: bytes it hands back as unused are read
+            // again, and their plaintext would come out twice.
+            const auto* p = static_cast<const std::uint8_t*>(b.pvBuffer);
+            if (p < bytes + used || p > bytes + next || b.cbBuffer > bytes + next - p)
+                RaiseSspiError(SEC_E_INVALID_TOKEN);
+            ADestination->WriteBuffer(b.pvBuffer, b.cbBuffer);
+            produced = true;
+        }
         used = next;
         if (code == rcClosingNeeded) {
             // Nothing the peer sends after its close alert is read.
