@@ -1,7 +1,8 @@
 // TZuSkinForm: the component that gives its form the skin's look. It holds
 // the background settings (a picture, tiled) and the main-menu settings.
-// Until the skin's picture store exists, the form keeps its plain
-// background and these settings are only kept.
+// For now the form keeps its plain background and these settings are only
+// kept; it registers nothing, so skin controls on the form paint the form
+// itself behind them.
 #pragma once
 
 #include "FrmGraphics.h"
@@ -39,6 +40,14 @@ public:
     TZuFillStyle FillStyle = mfsStretch;
     TZuSkinMainMenuSettings& MainMenu() { return FMainMenu; }
 
+    // What skin controls on a registered form copy from behind them: a
+    // picture of the whole window, frame and title band included, in which
+    // the client area starts at (FramWidth, TitleHeight).
+    TBitmap32* BackgroundPicture() { return &FBackgroundPicture; }
+    int FramWidth = 0;
+    int TitleHeight = 0;
+
 private:
     TZuSkinMainMenuSettings FMainMenu;
+    TBitmap32 FBackgroundPicture;
 };

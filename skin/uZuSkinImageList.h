@@ -8,7 +8,7 @@
 #include "RtlCollection.h"
 #include "RtlComponent.h"
 #include "RtlFormStream.h"
-#include "uZuSkinCtrls.h"
+#include "uZuSkinIntf.h"
 
 #include <memory>
 
