@@ -1,0 +1,81 @@
+// A headless scene for the skin controls: a borderless form whose
+// registered skinned form has a known background picture, so every pixel a
+// transparent control shows can be computed.
+#pragma once
+
+#include "FrmApplication.h"
+#include "WinCapture.h"
+#include "WinHeadless.h"
+#include "uZuSkinCtrls.h"
+#include "uZuSkinForm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace skintest {
+
+// A pattern in which neighbouring pixels differ in every channel.
+inline TColor32 Pattern(int x, int y) {
+    return 0xFF000000u | static_cast<TColor32>((x * 5 + y * 3) & 0xFF) << 16 |
+           static_cast<TColor32>((x * 11 + 40) & 0xFF) << 8 | static_cast<TColor32>((y * 7) & 0xFF);
+}
+
+inline void FillPattern(TBitmap32& bitmap, int width, int height) {
+    bitmap.SetSize(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bitmap.SetPixel(x, y, Pattern(x, y));
+}
+
+class SkinScene : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 320, kHeight = 200;
+
+    void SetUp() override {
+        platform::headless::Install();
+        CreateApplication();
+        Form = new TForm(Application());
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(0, 0, kWidth, kHeight);
+        Skin = new TZuSkinForm(Form);
+        Skin->Style = ssPicture;
+        FillPattern(*Skin->BackgroundPicture(), kWidth, kHeight);
+        FormSkinHelper()->Add(Form, Skin);
+    }
+    void TearDown() override {
+        FormSkinHelper()->Remove(Form);
+        DestroyApplication();
+    }
+    void Show() {
+        Form->ShowForm();
+        platform::headless::PumpMessages();
+    }
+    // The control as the screen shows it (0xAARRGGBB, alpha 255).
+    static platform::win::WindowPicture Capture(TWinControl* control) {
+        platform::headless::PumpMessages();
+        return platform::win::CaptureWindow(control->Handle());
+    }
+    static POINT Centre(TWinControl* control) {
+        RECT rc;
+        GetWindowRect(control->Handle(), &rc);
+        return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    }
+    static void MoveTo(POINT pt) {
+        platform::headless::MouseMove(pt.x, pt.y);
+        platform::headless::PumpMessages();
+    }
+    static void Press() {
+        platform::headless::MouseDown();
+        platform::headless::PumpMessages();
+    }
+    static void Release() {
+        platform::headless::MouseUp();
+        platform::headless::PumpMessages();
+    }
+
+    TForm* Form = nullptr;
+    TZuSkinForm* Skin = nullptr;
+};
+
+} // namespace skintest
