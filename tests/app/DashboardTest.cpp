@@ -12,6 +12,8 @@
 #include "qjson.h"
 #include "uZuSkinButton.h"
 #include "uZuSkinPanel.h"
+#include "uZuSkinResDM.h"
+#include "uZuSkinResManager.h"
 #include "unitMain.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +86,10 @@ std::string StatisticsCache(const std::string& stamp) {
 class Dashboard : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The skin store's pictures belong to the window system they were
+        // loaded under: each test loads them under its own.
+        FreeSkinResManager();
+        FreeZuSkinResDM();
         platform::headless::Install();
         CreateApplication();
         Application()->OnException = [this](TPersistent*, const std::exception& e) {
@@ -98,6 +104,8 @@ protected:
     }
     void TearDown() override {
         DestroyApplication();
+        FreeSkinResManager();
+        FreeZuSkinResDM();
         SetDashboardClientFactory(nullptr);
         AppPath.clear();
     }

@@ -64,9 +64,9 @@ TEST(PngPictures, FramesKeepPartlyTransparentPixelsExactly) {
     TBitmap32 strip;
     strip.SetSize(6, 2);
     strip.SetDrawMode(dmBlend);
-    const TColor32 pixels[] = {0x80FF0000, 0x01010203, 0xFE102030, 0x00000000, 0x40FFFFFF,
-                               0xFF123456, 0x7F7F7F7F, 0xC0804020, 0x10FFFF00, 0x20000000,
-                               0x90ABCDEF, 0x05050505};
+    const TColor32 pixels[] = {0x80FF0000, 0x01010203, 0xFE102030, 0x00000000,
+                               0x40FFFFFF, 0xFF123456, 0x7F7F7F7F, 0xC0804020,
+                               0x10FFFF00, 0x20000000, 0x90ABCDEF, 0x05050505};
     for (int i = 0; i < 12; ++i)
         strip.SetPixel(i % 6, i / 6, pixels[i]);
     StorePicture stored(u"test-translucent-strip", strip);
@@ -212,7 +212,8 @@ TEST(SkinFill, NineCellStretchLeavesOutCellsSqueezedToNothing) {
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) {
             const TColor32 c = dst.GetPixel(x, y);
-            const int sx = static_cast<int>((c >> 16) & 0xFF), sy = static_cast<int>((c >> 8) & 0xFF);
+            const int sx = static_cast<int>((c >> 16) & 0xFF),
+                      sy = static_cast<int>((c >> 8) & 0xFF);
             // Every pixel comes from a corner cell at its own orientation.
             EXPECT_TRUE((sx < 3 || sx >= 6) && (sy < 3 || sy >= 6)) << x << "," << y;
         }

@@ -8,6 +8,8 @@
 #include "WinHeadless.h"
 #include "uZuSkinCtrls.h"
 #include "uZuSkinForm.h"
+#include "uZuSkinResDM.h"
+#include "uZuSkinResManager.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,7 @@ protected:
     static constexpr int kWidth = 320, kHeight = 200;
 
     void SetUp() override {
+        FreeStore();
         platform::headless::Install();
         CreateApplication();
         Form = new TForm(Application());
@@ -46,6 +49,14 @@ protected:
     void TearDown() override {
         FormSkinHelper()->Remove(Form);
         DestroyApplication();
+        FreeStore();
+    }
+    // The store's pictures live in drawing objects of the window system that
+    // was in place when they were loaded; a fresh window system has none, so
+    // the store is loaded again under each test's.
+    static void FreeStore() {
+        FreeSkinResManager();
+        FreeZuSkinResDM();
     }
     void Show() {
         Form->ShowForm();
