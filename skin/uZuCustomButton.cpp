@@ -5,6 +5,7 @@
 namespace {
 
 constexpr TColor kDisabledTextColor = 0xB2B2B2;
+constexpr int kDropdownArrowWidth = 17;
 // Centred on one line; DT_WORDBREAK stays for the wrapping variant.
 constexpr UINT kCaptionFlags = DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_SINGLELINE;
 
@@ -35,6 +36,8 @@ TZuSkinCustomButton::TZuSkinCustomButton(TComponent* owner)
     };
     FPictures.SetPicturesChanged(changed);
     FLayers.SetPicturesChanged(changed);
+    FDropdownMenuPictures.SetImage(u"ZuSkinDropdownMenu");
+    FDropdownMenuPictures.SetCount(4);
     FActiveCycleDown.SetOnTimer([this](TPersistent*) {
         FActiveCycleDown.SetEnabled(false);
         FTimer.SetEnabled(true);
@@ -47,6 +50,37 @@ TZuSkinCustomButton::TZuSkinCustomButton(TComponent* owner)
 TZuSkinCustomButton::~TZuSkinCustomButton() {
     FPictures.SetPicturesChanged(nullptr);
     FLayers.SetPicturesChanged(nullptr);
+    if (FDropdownMenu) FDropdownMenu->RemoveFreeNotification(this);
+}
+
+void TZuSkinCustomButton::SetDropdownMenu(TPopupMenu* value) {
+    if (FDropdownMenu == value) return;
+    if (FDropdownMenu) FDropdownMenu->RemoveFreeNotification(this);
+    FDropdownMenu = value;
+    if (value) value->FreeNotification(this);
+    UpdateDropdownMenuRect();
+    Invalidate();
+}
+
+void TZuSkinCustomButton::Notification(TComponent* component, TOperation operation) {
+    TZuSkinCustomControl::Notification(component, operation);
+    if (operation == opRemove && component == FDropdownMenu) {
+        FDropdownMenu = nullptr;
+        UpdateDropdownMenuRect();
+        Invalidate();
+    }
+}
+
+void TZuSkinCustomButton::UpdateDropdownMenuRect() {
+    FDropdownMenuRect = RECT{};
+    if (!FDropdownMenu) return;
+    FDropdownMenuRect = ClientRect();
+    FDropdownMenuRect.left = FDropdownMenuRect.right - kDropdownArrowWidth;
+}
+
+void TZuSkinCustomButton::Resize() {
+    TZuSkinCustomControl::Resize();
+    UpdateDropdownMenuRect();
 }
 
 void TZuSkinCustomButton::SetCaptionVisible(bool value) {
@@ -144,9 +178,30 @@ void TZuSkinCustomButton::DrawBody(TBitmap32& Buffer) {
             layer->DrawTo(&work, FLayersOffset.GetX() + shift, FLayersOffset.GetY() + shift);
         }
     }
+    if (FDropdownMenu) DrawDropdownArrow(work);
     if (FCaptionVisible) DrawCaption(work, c, FMouseIn && !FDown);
     if (OnCustomPaint) OnCustomPaint(this, work);
     work.DrawTo(&Buffer, 0, 0);
+}
+
+// The arrow: the middle band of its frame, as high as the button less 4
+// pixels (the whole frame when that does not fit), centred vertically.
+void TZuSkinCustomButton::DrawDropdownArrow(TBitmap32& work) {
+    const TPngPictures& p = FDropdownMenuPictures;
+    const int index = FPressedInDropdownMenuRect ? p.GetPressed()
+                      : FMouseInDropdownMenuRect ? p.GetHot()
+                                                 : p.GetNormal();
+    auto frame = p.GetFrameImage(index);
+    if (!frame) return;
+    const int fh = frame->Height();
+    int band = GetHeight() - 4;
+    int top = (fh - band) / 2;
+    if (band <= 0 || band > fh) {
+        band = fh;
+        top = 0;
+    }
+    frame->DrawTo(&work, FDropdownMenuRect.left, (GetHeight() - band) / 2,
+                  TRect{0, top, frame->Width(), top + band});
 }
 
 void TZuSkinCustomButton::DrawCaption(TBitmap32& work, RECT c, bool hot) {
@@ -169,7 +224,12 @@ void TZuSkinCustomButton::MouseDown(TMouseButton button, TShiftState shift, int 
     TZuSkinCustomControl::MouseDown(button, shift, x, y);
     // The second press of a double-click is not a press of its own.
     if (button != mbLeft || FIgnoreMouse || (shift & ssDouble)) return;
-    if (FSkipNextClick) {
+    if (FDropdownMenu && FMouseInDropdownMenuRect) {
+        OpenDropdownMenu();
+        return;
+    }
+    const POINT pt{x, y};
+    if (PtInRect(&FDropdownMenuRect, pt) || FSkipNextClick) {
         FSkipNextClick = false;
         return;
     }
@@ -180,6 +240,28 @@ void TZuSkinCustomButton::MouseDown(TMouseButton button, TShiftState shift, int 
         SetDown(true);
     }
     Invalidate();
+    // Without a click handler the whole button opens the menu.
+    if (!OnClick && FDropdownMenu) OpenDropdownMenu();
+}
+
+// Shows the menu below the button's left edge (shifted by
+// DropdownMenuOffset) and waits for it to close. The press that opened it
+// is spent: the next one is swallowed.
+void TZuSkinCustomButton::OpenDropdownMenu() {
+    FPressedInDropdownMenuRect = true;
+    Invalidate();
+    TWinControl* parent = GetParent();
+    POINT pt{GetLeft() + FDropdownMenuOffset.GetX(),
+             GetTop() + GetHeight() + FDropdownMenuOffset.GetY()};
+    if (parent && parent->HandleAllocated()) {
+        const POINT origin = parent->OriginInWindowOfClient();
+        pt.x += origin.x;
+        pt.y += origin.y;
+        ::ClientToScreen(parent->Handle(), &pt);
+    }
+    if (FDropdownMenu) FDropdownMenu->Popup(pt.x, pt.y);
+    FSkipNextClick = true;
+    SetDown(false);
 }
 
 void TZuSkinCustomButton::AfterPress() {
@@ -215,6 +297,22 @@ void TZuSkinCustomButton::MouseUp(TMouseButton button, TShiftState shift, int x,
     }
     FSkipNextClick = false;
     if (HandleAllocated() && GetVisible()) Invalidate();
+    if (FDropdownMenu) {
+        FPressedInDropdownMenuRect = false;
+        Invalidate();
+    }
+}
+
+void TZuSkinCustomButton::MouseMove(TShiftState shift, int x, int y) {
+    TZuSkinCustomControl::MouseMove(shift, x, y);
+    if (!FDropdownMenu || FIgnoreMouse) return;
+    const POINT pt{x, y};
+    const bool inside = PtInRect(&FDropdownMenuRect, pt) != FALSE;
+    if (inside == FMouseInDropdownMenuRect) return;
+    FMouseInDropdownMenuRect = inside;
+    // Only the arrow's area is shown again, but from a fresh render.
+    FBufferValid = false;
+    if (HandleAllocated()) InvalidateRect(Handle(), &FDropdownMenuRect, FALSE);
 }
 
 void TZuSkinCustomButton::MouseEnter() {
@@ -229,6 +327,8 @@ void TZuSkinCustomButton::MouseLeave() {
     if (FIgnoreMouse) return;
     FMouseDown = false;
     FMouseIn = false;
+    FMouseInDropdownMenuRect = false;
+    FPressedInDropdownMenuRect = false;
     Invalidate();
 }
 

@@ -2,7 +2,8 @@
 // strip chosen by its state (normal, hot, pressed, disabled), with an
 // optional strip of layer frames above it and an optional caption. It acts
 // as a push button (the click fires on release over the button), as a
-// sticky group button (GroupIndex) and from the keyboard.
+// sticky group button (GroupIndex), as a drop-down menu button (an arrow
+// at the right edge opens DropdownMenu) and from the keyboard.
 //
 // State: hot = pointer over it and not down; pressed = mouse held on it or
 // down. Leaving the button while held clears the hover and the hold but
@@ -10,6 +11,7 @@
 // without a click.
 #pragma once
 
+#include "FrmMenus.h"
 #include "uSimpleTimer.h"
 #include "uZuSkinCtrls.h"
 
@@ -40,6 +42,13 @@ public:
     TZuBtnItemOffset& ImageOffset() { return FImageOffset; }
     TZuBtnItemOffset& CaptionOffset() { return FCaptionOffset; }
     TZuBtnItemOffset& LayersOffset() { return FLayersOffset; }
+    // The menu the arrow opens (referenced; cleared when it is freed).
+    TPopupMenu* GetDropdownMenu() const { return FDropdownMenu; }
+    void SetDropdownMenu(TPopupMenu* value);
+    TPngPictures& DropdownMenuPictures() { return FDropdownMenuPictures; }
+    // The arrow's area: the client rectangle's right 17 pixels (empty
+    // without a menu).
+    RECT DropdownMenuRect() const { return FDropdownMenuRect; }
     TZuBtnItemOffset& DropdownMenuOffset() { return FDropdownMenuOffset; }
     void SetDropdownMenuOffset(const TZuOffset& value) { FDropdownMenuOffset.Assign(&value); }
     int GetPressedOffset() const { return FPressedOffset; }
@@ -82,10 +91,16 @@ protected:
     void DrawBody(TBitmap32& Buffer) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
     void MouseEnter() override;
     void MouseLeave() override;
+    void Resize() override;
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    void DrawDropdownArrow(TBitmap32& work);
+    void OpenDropdownMenu();
+    void UpdateDropdownMenuRect();
     // The frame index of `pictures` for the current state, with the shift
     // of the pressed look.
     int FrameIndex(const TPngPictures& pictures, bool& pressed) const;
@@ -100,8 +115,13 @@ private:
     bool FCaptionVisible = false;
     TFont FHotFont;
     TPngPictures FPictures;
+    TPngPictures FDropdownMenuPictures;
     int FGroupIndex = 0;
     bool FLayerMode = false;
+    TPopupMenu* FDropdownMenu = nullptr;
+    RECT FDropdownMenuRect{};
+    bool FMouseInDropdownMenuRect = false;
+    bool FPressedInDropdownMenuRect = false;
     TZuBtnItemOffset FImageOffset{this};
     TZuBtnItemOffset FCaptionOffset{this};
     int FPressedOffset = 1;

@@ -303,3 +303,92 @@ TEST_F(SkinButton, CaptionDrawsOnlyWhenVisibleAndGreyWhenDisabled) {
     EXPECT_EQ(count(0xFF000000), 0);
     EXPECT_GT(count(0xFFB2B2B2), 10);
 }
+
+namespace {
+
+// A menu that records where it was asked to pop up.
+class FakeMenu : public TPopupMenu {
+public:
+    using TPopupMenu::TPopupMenu;
+    void Popup(int X, int Y) override { Points.push_back(POINT{X, Y}); }
+    std::vector<POINT> Points;
+};
+
+// `plain` (a capture of the button without an arrow) with `frame` drawn
+// over it at (x0, y0), the way the arrow is drawn.
+std::unique_ptr<TBitmap32> WithArrow(const platform::win::WindowPicture& plain, TBitmap32& frame,
+                                     int x0, int y0) {
+    auto holder = std::make_unique<TBitmap32>();
+    TBitmap32& out = *holder;
+    out.SetSize(plain.Width, plain.Height);
+    for (int y = 0; y < plain.Height; ++y)
+        for (int x = 0; x < plain.Width; ++x)
+            out.SetPixel(x, y, plain.At(x, y));
+    frame.DrawTo(&out, x0, y0);
+    return holder;
+}
+
+void ExpectSame(const platform::win::WindowPicture& got, const std::unique_ptr<TBitmap32>& expected,
+                const char* what) {
+    const TBitmap32& want = *expected;
+    for (int y = 0; y < want.Height(); ++y)
+        for (int x = 0; x < want.Width(); ++x)
+            ASSERT_EQ(got.At(x, y), want.GetPixel(x, y) | 0xFF000000u)
+                << what << " " << x << "," << y;
+}
+
+} // namespace
+
+TEST_F(SkinButton, ArrowOpensTheDropdownMenuBelowTheButton) {
+    auto* b = MakeButton(kLeft, kTop, 0, 0, 1, 0);
+    auto* menu = new FakeMenu(Form);
+    b->SetDropdownMenu(menu);
+    EXPECT_EQ(b->DropdownMenuRect().left, kFrame - 17);
+    Show();
+    // The arrow's whole 15 x 32 frame fits, centred vertically.
+    auto normal = b->DropdownMenuPictures().GetNormalImage();
+    auto hot = b->DropdownMenuPictures().GetHotImage();
+    ASSERT_NE(normal, nullptr);
+    ASSERT_EQ(normal->Height(), 32);
+    const auto withMenu = Capture(b);
+    b->SetDropdownMenu(nullptr);
+    const auto plain = Capture(b);
+    b->SetDropdownMenu(menu);
+    ExpectSame(withMenu, WithArrow(plain, *normal, kFrame - 17, (kSize - 32) / 2), "normal arrow");
+
+    // A press on the body clicks as usual.
+    const POINT body = Centre(b);
+    platform::headless::Click(body.x, body.y);
+    EXPECT_EQ(Clicks.size(), 1u);
+    EXPECT_TRUE(menu->Points.empty());
+
+    // Over the arrow it looks hot; a press there opens the menu at the
+    // button's lower left corner moved by (-4, -4), and clicks nothing.
+    platform::headless::AdvanceClock(1000);
+    MoveTo(POINT{kLeft + kFrame - 8, body.y});
+    ExpectSame(Capture(b), WithArrow(plain, *hot, kFrame - 17, (kSize - 32) / 2), "hot arrow");
+    Press();
+    ASSERT_EQ(menu->Points.size(), 1u);
+    EXPECT_EQ(menu->Points[0].x, kLeft - 4);
+    EXPECT_EQ(menu->Points[0].y, kTop + kSize - 4);
+    Release();
+    EXPECT_EQ(Clicks.size(), 1u);
+    EXPECT_FALSE(b->GetDown());
+
+    // Freed, the menu is forgotten and the arrow goes.
+    delete menu;
+    EXPECT_EQ(b->GetDropdownMenu(), nullptr);
+    EXPECT_EQ(b->DropdownMenuRect().right, 0);
+}
+
+TEST_F(SkinButton, ButtonWithoutAClickHandlerOpensItsMenuAnywhere) {
+    auto* b = MakeButton(kLeft, kTop, 0, 0, 1, 0);
+    b->OnClick = nullptr;
+    FakeMenu menu(nullptr);
+    b->SetDropdownMenu(&menu);
+    Show();
+    platform::headless::Click(Centre(b).x, Centre(b).y);
+    EXPECT_EQ(menu.Points.size(), 1u);
+    EXPECT_FALSE(b->GetDown());
+    b->SetDropdownMenu(nullptr);
+}
