@@ -30,10 +30,7 @@ TZuSkinCustomButton::TZuSkinCustomButton(TComponent* owner)
     SetTabStop(true);
     SetAutoInvalidate(true);
     SetBounds(GetLeft(), GetTop(), 75, 25);
-    auto changed = [this](TPersistent*) {
-        FPictureChanged = true;
-        Invalidate();
-    };
+    auto changed = [this](TPersistent*) { Invalidate(); };
     FPictures.SetPicturesChanged(changed);
     FLayers.SetPicturesChanged(changed);
     FDropdownMenuPictures.SetImage(u"ZuSkinDropdownMenu");
@@ -264,11 +261,10 @@ void TZuSkinCustomButton::OpenDropdownMenu() {
     SetDown(false);
 }
 
+// A press focuses the button (after the press itself was handled).
 void TZuSkinCustomButton::AfterPress() {
-    if (FIgnoreMouse || !FCanFocused || !HandleAllocated() || GetFocus() == Handle()) return;
-    FClicksDisabled = true;
+    if (FIgnoreMouse || !HandleAllocated() || GetFocus() == Handle()) return;
     SetFocus(Handle());
-    FClicksDisabled = false;
 }
 
 void TZuSkinCustomButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {

@@ -145,7 +145,5 @@ private:
     bool FMouseIn = false;
     bool FMouseDown = false;
     bool FDown = false;
-    bool FClicksDisabled = false;
     bool FIsFocused = false;
-    bool FPictureChanged = false;
 };
