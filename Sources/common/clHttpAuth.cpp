@@ -3,6 +3,7 @@
 #include "RtlBase64.h"
 #include "RtlStrings.h"
 #include "RtlSync.h"
+#include "clHttpDigestAuth.h"
 #include "clTranslator.h"
 
 #include <utility>
@@ -15,7 +16,10 @@ struct TRegistry {
     TCriticalSection Lock;
     std::vector<std::unique_ptr<TclHttpAuthorization>> Schemes;
 
-    TRegistry() { Schemes.push_back(std::make_unique<TclHttpBasicAuthorization>()); }
+    TRegistry() {
+        Schemes.push_back(std::make_unique<TclHttpBasicAuthorization>());
+        Schemes.push_back(std::make_unique<TclHttpDigestAuthorization>());
+    }
 };
 
 TRegistry& Registry() {
