@@ -258,6 +258,10 @@ public:
             RequestFlags(fContextReq), GSS_C_INDEFINITE, GSS_C_NO_CHANNEL_BINDINGS,
             input.length ? &input : GSS_C_NO_BUFFER, nullptr, &output, &returned, nullptr);
         SECURITY_STATUS status = StatusOf(major, minor);
+        // Past the first leg, "no mechanism" is the server refusing every
+        // one we could authenticate with (SPNEGO's reject): a failed logon,
+        // not a missing package.
+        if (!created && status == SEC_E_SECPKG_NOT_FOUND) status = SEC_E_LOGON_DENIED;
         if (output.length > 0 && !SecFailed(status)) {
             if (!out) {
                 status = SEC_E_INTERNAL_ERROR;

@@ -31,7 +31,7 @@ std::unique_ptr<TClient> Connect(int port) {
 } // namespace
 
 TAuthExchange AuthorizedGet(int port, const std::string& path, StringView user, StringView password,
-                            const void* context, int rounds) {
+                            const void* context, int rounds, StringView onlyScheme) {
     TAuthExchange result;
     if (!context) context = &result;
     const String host = u"localhost:" + Utf8ToString(std::to_string(port));
@@ -54,13 +54,17 @@ TAuthExchange AuthorizedGet(int port, const std::string& path, StringView user, 
         result.Status = head.StatusCode;
         result.Body.assign(b.begin(), b.end());
         result.Challenges.clear();
-        for (int i = 0; i < header.GetAuthenticate().Count(); ++i)
-            result.Challenges.push_back(header.GetAuthenticate().Strings(i));
+        TStringList offered;
+        for (int i = 0; i < header.GetAuthenticate().Count(); ++i) {
+            const String challenge = header.GetAuthenticate().Strings(i);
+            result.Challenges.push_back(challenge);
+            if (onlyScheme.empty() || StartsText(onlyScheme, challenge)) offered.Add(challenge);
+        }
         if (head.StatusCode != 401 || round == rounds) break;
         bool reconnect = false;
         String value;
-        if (!TclHttpAuthorization::Authorize(url, u"GET", user, password, header.GetAuthenticate(),
-                                             context, reconnect, value))
+        if (!TclHttpAuthorization::Authorize(url, u"GET", user, password, offered, context,
+                                             reconnect, value))
             break;
         result.Sent.push_back(value);
         TclHttpUtils::SetAuthorizationField(u"Authorization", value, request);

@@ -20,6 +20,8 @@ struct TAuthExchange {
 
 // GETs http://localhost:<port><path> from 127.0.0.1:<port>; `context` is the
 // requesting client's identity (the exchange itself when null). At most
-// `rounds` answers are sent.
+// `rounds` answers are sent. With `onlyScheme`, the other challenges are
+// hidden from the registry, as if the server had offered only that one.
 TAuthExchange AuthorizedGet(int port, const std::string& path, StringView user, StringView password,
-                            const void* context = nullptr, int rounds = 4);
+                            const void* context = nullptr, int rounds = 4,
+                            StringView onlyScheme = {});
