@@ -32,11 +32,26 @@ String ChooseQop(StringView offered) {
     return {};
 }
 
+// A parameter's value: a quoted-string loses its quotes and its escapes
+// ("DOMAIN\\users" is DOMAIN\users), a token is taken as it stands.
+String ItemValue(const TclHeaderFieldList& AItems, StringView AChallenge, StringView AName) {
+    const String raw = Trim(AItems.FindFieldItem(AChallenge, AName).Value);
+    if (raw.size() < 2 || raw.front() != raw.back() || !TclHeaderFieldList::IsQuoteChar(raw[0]))
+        return raw;
+    if (raw[0] != u'"') return raw.substr(1, raw.size() - 2);
+    String value;
+    for (std::size_t i = 1; i + 1 < raw.size(); ++i) {
+        if (raw[i] == u'\\' && i + 2 < raw.size()) ++i;
+        value += raw[i];
+    }
+    return value;
+}
+
 } // namespace
 
 void TclDigestChallenge::Parse(StringView AChallenge) {
     const TclHeaderFieldList items;
-    auto item = [&](StringView name) { return items.GetFieldValueItem(AChallenge, name); };
+    auto item = [&](StringView name) { return ItemValue(items, AChallenge, name); };
     FCharSet = item(u"charset");
     FRealm = item(u"realm");
     FDomain = item(u"domain");
