@@ -14,10 +14,12 @@ String Hex(std::uint64_t value, int digits) {
 }
 
 // A quoted-string: the value between double quotes, with the two characters
-// that would end it early escaped.
+// that would end it early escaped. Control characters (a server's realm may
+// hold anything) are left out: they have no place in a header line.
 String Quoted(StringView value) {
     String text = u"\"";
     for (char16_t c : value) {
+        if ((c < 0x20 && c != u'\t') || c == 0x7F) continue;
         if (c == u'"' || c == u'\\') text += u'\\';
         text += c;
     }
