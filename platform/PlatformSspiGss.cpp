@@ -9,6 +9,17 @@
 #include <gssapi/gssapi_ext.h>
 #include <krb5/krb5.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define IP_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define IP_LEAK_CHECKER 1
+#endif
+#endif
+#if IP_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -64,6 +75,17 @@ struct TNameGuard {
         OM_uint32 minor = 0;
         if (Name != GSS_C_NO_NAME) gss_release_name(&minor, &Name);
     }
+};
+
+// gss-ntlmssp loses the digest object it fetches from OpenSSL whenever it
+// is given a password. The leak checker is told to overlook what that one
+// call allocates; OpenSSL is built without frame pointers, so the checker
+// could not tell whose the lost bytes are. Our credentials are released.
+struct TLeakCheckPause {
+#if IP_LEAK_CHECKER
+    TLeakCheckPause() { __lsan_disable(); }
+    ~TLeakCheckPause() { __lsan_enable(); }
+#endif
 };
 
 // What a failed mechanism reported, beyond the GSSAPI routine error: the
@@ -194,6 +216,7 @@ public:
             major = gss_import_name(&minor, &userBuffer, GSS_C_NT_USER_NAME, &name.Name);
             if (GSS_ERROR(major)) return SEC_E_UNKNOWN_CREDENTIALS;
             gss_buffer_desc secret{password.size(), password.data()};
+            const TLeakCheckPause pause;
             major = gss_acquire_cred_with_password(&minor, name.Name, &secret, GSS_C_INDEFINITE,
                                                    &mechanisms, GSS_C_INITIATE, &c->Cred, nullptr,
                                                    nullptr);
