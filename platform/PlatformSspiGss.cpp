@@ -85,7 +85,12 @@ struct TLeakCheckPause {
 #if IP_LEAK_CHECKER
     TLeakCheckPause() { __lsan_disable(); }
     ~TLeakCheckPause() { __lsan_enable(); }
+#else
+    TLeakCheckPause() {}
+    ~TLeakCheckPause() {}
 #endif
+    TLeakCheckPause(const TLeakCheckPause&) = delete;
+    TLeakCheckPause& operator=(const TLeakCheckPause&) = delete;
 };
 
 // What a failed mechanism reported, beyond the GSSAPI routine error: the
