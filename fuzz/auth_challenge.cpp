@@ -19,9 +19,6 @@ namespace {
 
 class TNoCredentials : public SecurityFunctionTableA {
 public:
-    SECURITY_STATUS EnumerateSecurityPackagesA(std::uint32_t*, SecPkgInfoA**) override {
-        return SEC_E_UNSUPPORTED_FUNCTION;
-    }
     SECURITY_STATUS AcquireCredentialsHandleA(const char*, const char*, std::uint32_t, const void*,
                                               CredHandle*) override {
         return SEC_E_NO_CREDENTIALS;
@@ -31,20 +28,6 @@ public:
                                                SecBufferDesc*, CtxtHandle*, SecBufferDesc*,
                                                std::uint32_t*) override {
         return SEC_E_NO_CREDENTIALS;
-    }
-    SECURITY_STATUS QueryContextAttributesA(CtxtHandle*, std::uint32_t, void*) override {
-        return SEC_E_UNSUPPORTED_FUNCTION;
-    }
-    SECURITY_STATUS ApplyControlToken(CtxtHandle*, SecBufferDesc*) override {
-        return SEC_E_UNSUPPORTED_FUNCTION;
-    }
-    SECURITY_STATUS EncryptMessage(CtxtHandle*, std::uint32_t, SecBufferDesc*,
-                                   std::uint32_t) override {
-        return SEC_E_UNSUPPORTED_FUNCTION;
-    }
-    SECURITY_STATUS DecryptMessage(CtxtHandle*, SecBufferDesc*, std::uint32_t,
-                                   std::uint32_t*) override {
-        return SEC_E_UNSUPPORTED_FUNCTION;
     }
     SECURITY_STATUS DeleteSecurityContext(CtxtHandle*) override { return SEC_E_OK; }
     SECURITY_STATUS FreeContextBuffer(void*) override { return SEC_E_OK; }

@@ -125,11 +125,11 @@ int ClientCertificateCallback(SSL* ssl, void* arg) {
 }
 
 TCredential* AsCredential(const CredHandle* h) {
-    return h && h->dwUpper == kCredTag ? reinterpret_cast<TCredential*>(h->dwLower) : nullptr;
+    return HandleObject<TCredential>(h, kCredTag);
 }
 
 TContext* AsContext(const CtxtHandle* h) {
-    return h && h->dwUpper == kCtxtTag ? reinterpret_cast<TContext*>(h->dwLower) : nullptr;
+    return HandleObject<TContext>(h, kCtxtTag);
 }
 
 // The length of the complete record at the start of `data`, or 0 when the
@@ -278,17 +278,12 @@ public:
             if (CertPrivateKey(cred.paCred[i]))
                 c->Certificate = CertDuplicateCertificateContext(cred.paCred[i]);
         if (cred.cCreds > 0 && !c->Certificate) return SEC_E_NO_CREDENTIALS;
-        phCredential->dwLower = reinterpret_cast<std::uintptr_t>(c.release());
-        phCredential->dwUpper = kCredTag;
+        SetHandleObject(*phCredential, c.release(), kCredTag);
         return SEC_E_OK;
     }
 
     SECURITY_STATUS FreeCredentialsHandle(CredHandle* phCredential) override {
-        TCredential* c = AsCredential(phCredential);
-        if (!c) return SEC_E_INVALID_HANDLE;
-        delete c;
-        *phCredential = {};
-        return SEC_E_OK;
+        return DeleteHandleObject<TCredential>(phCredential, kCredTag);
     }
 
     SECURITY_STATUS InitializeSecurityContextA(CredHandle* phCredential, CtxtHandle* phContext,
@@ -498,11 +493,7 @@ public:
     }
 
     SECURITY_STATUS DeleteSecurityContext(CtxtHandle* phContext) override {
-        TContext* ctx = AsContext(phContext);
-        if (!ctx) return SEC_E_INVALID_HANDLE;
-        delete ctx;
-        *phContext = {};
-        return SEC_E_OK;
+        return DeleteHandleObject<TContext>(phContext, kCtxtTag);
     }
 
     SECURITY_STATUS FreeContextBuffer(void* pvContextBuffer) override {
@@ -538,8 +529,7 @@ private:
         const int r = SSL_do_handshake(ctx->Ssl);
         if (r != 1 && SSL_get_error(ctx->Ssl, r) != SSL_ERROR_WANT_READ) return HandshakeFailure();
         TContext* raw = ctx.release();
-        phNewContext->dwLower = reinterpret_cast<std::uintptr_t>(raw);
-        phNewContext->dwUpper = kCtxtTag;
+        SetHandleObject(*phNewContext, raw, kCtxtTag);
         return Emit(raw, out, SEC_I_CONTINUE_NEEDED);
     }
 

@@ -168,13 +168,16 @@ struct SecPkgInfoA {
 };
 
 // The provider's function table. Tests may put a scripted provider in its
-// place.
+// place. A function a package does not have answers
+// SEC_E_UNSUPPORTED_FUNCTION (the message functions belong to TLS only).
 class SecurityFunctionTableA {
 public:
     virtual ~SecurityFunctionTableA() = default;
 
     virtual SECURITY_STATUS EnumerateSecurityPackagesA(std::uint32_t* pcPackages,
-                                                       SecPkgInfoA** ppPackageInfo) = 0;
+                                                       SecPkgInfoA** ppPackageInfo) {
+        return SEC_E_UNSUPPORTED_FUNCTION;
+    }
     // pAuthData: a SCHANNEL_CRED for the TLS package, a
     // SEC_WINNT_AUTH_IDENTITY_A (or null for the logged-on user) for
     // Negotiate and NTLM.
@@ -202,17 +205,25 @@ public:
     // SECPKG_ATTR_REMOTE_CERT_CONTEXT fills a PCCERT_CONTEXT that the caller
     // frees with CertFreeCertificateContext.
     virtual SECURITY_STATUS QueryContextAttributesA(CtxtHandle* phContext,
-                                                    std::uint32_t ulAttribute, void* pBuffer) = 0;
-    virtual SECURITY_STATUS ApplyControlToken(CtxtHandle* phContext, SecBufferDesc* pInput) = 0;
+                                                    std::uint32_t ulAttribute, void* pBuffer) {
+        return SEC_E_UNSUPPORTED_FUNCTION;
+    }
+    virtual SECURITY_STATUS ApplyControlToken(CtxtHandle* phContext, SecBufferDesc* pInput) {
+        return SEC_E_UNSUPPORTED_FUNCTION;
+    }
     // Buffers: stream header, data, stream trailer, empty. The record is
     // written over them contiguously from the header's start.
     virtual SECURITY_STATUS EncryptMessage(CtxtHandle* phContext, std::uint32_t fQOP,
-                                           SecBufferDesc* pMessage, std::uint32_t MessageSeqNo) = 0;
+                                           SecBufferDesc* pMessage, std::uint32_t MessageSeqNo) {
+        return SEC_E_UNSUPPORTED_FUNCTION;
+    }
     // The first buffer holds received bytes; one record is decrypted in
     // place and the buffers come back as header, data, trailer and extra
     // (the bytes after that record), or as missing when it is incomplete.
     virtual SECURITY_STATUS DecryptMessage(CtxtHandle* phContext, SecBufferDesc* pMessage,
-                                           std::uint32_t MessageSeqNo, std::uint32_t* pfQOP) = 0;
+                                           std::uint32_t MessageSeqNo, std::uint32_t* pfQOP) {
+        return SEC_E_UNSUPPORTED_FUNCTION;
+    }
     virtual SECURITY_STATUS DeleteSecurityContext(CtxtHandle* phContext) = 0;
     virtual SECURITY_STATUS FreeContextBuffer(void* pvContextBuffer) = 0;
     // Finishes a token after SEC_I_COMPLETE_NEEDED or

@@ -62,11 +62,11 @@ struct TGssContext {
 };
 
 TGssCredential* AsCredential(const CredHandle* h) {
-    return h && h->dwUpper == kGssCredTag ? reinterpret_cast<TGssCredential*>(h->dwLower) : nullptr;
+    return HandleObject<TGssCredential>(h, kGssCredTag);
 }
 
 TGssContext* AsContext(const CtxtHandle* h) {
-    return h && h->dwUpper == kGssCtxtTag ? reinterpret_cast<TGssContext*>(h->dwLower) : nullptr;
+    return HandleObject<TGssContext>(h, kGssCtxtTag);
 }
 
 struct TNameGuard {
@@ -83,8 +83,12 @@ struct TNameGuard {
 // could not tell whose the lost bytes are. Our credentials are released.
 struct TLeakCheckPause {
 #if IP_LEAK_CHECKER
-    TLeakCheckPause() { __lsan_disable(); }
-    ~TLeakCheckPause() { __lsan_enable(); }
+    TLeakCheckPause() {
+        __lsan_disable();
+    }
+    ~TLeakCheckPause() {
+        __lsan_enable();
+    }
 #else
     TLeakCheckPause() {}
     ~TLeakCheckPause() {}
@@ -195,10 +199,6 @@ std::string ServiceName(const char* target) {
 
 class GssProvider final : public SecurityFunctionTableA {
 public:
-    SECURITY_STATUS EnumerateSecurityPackagesA(std::uint32_t*, SecPkgInfoA**) override {
-        return SEC_E_UNSUPPORTED_FUNCTION; // the router lists the packages
-    }
-
     SECURITY_STATUS AcquireCredentialsHandleA(const char*, const char* pszPackage,
                                               std::uint32_t fCredentialUse, const void* pAuthData,
                                               CredHandle* phCredential) override {
@@ -231,17 +231,12 @@ public:
                                      GSS_C_INITIATE, &c->Cred, nullptr, nullptr);
         }
         if (GSS_ERROR(major)) return StatusOf(major, minor);
-        phCredential->dwLower = reinterpret_cast<std::uintptr_t>(c.release());
-        phCredential->dwUpper = kGssCredTag;
+        SetHandleObject(*phCredential, c.release(), kGssCredTag);
         return SEC_E_OK;
     }
 
     SECURITY_STATUS FreeCredentialsHandle(CredHandle* phCredential) override {
-        TGssCredential* c = AsCredential(phCredential);
-        if (!c) return SEC_E_INVALID_HANDLE;
-        delete c;
-        *phCredential = {};
-        return SEC_E_OK;
+        return DeleteHandleObject<TGssCredential>(phCredential, kGssCredTag);
     }
 
     SECURITY_STATUS InitializeSecurityContextA(CredHandle* phCredential, CtxtHandle* phContext,
@@ -312,35 +307,15 @@ public:
             if (returned & GSS_C_INTEG_FLAG) *pfContextAttr |= ISC_REQ_INTEGRITY;
         }
         if (created) {
-            phNewContext->dwLower = reinterpret_cast<std::uintptr_t>(created.release());
-            phNewContext->dwUpper = kGssCtxtTag;
+            SetHandleObject(*phNewContext, created.release(), kGssCtxtTag);
         } else if (phNewContext && phNewContext != phContext) {
             *phNewContext = *phContext;
         }
         return status;
     }
 
-    SECURITY_STATUS QueryContextAttributesA(CtxtHandle*, std::uint32_t, void*) override {
-        return SEC_E_UNSUPPORTED_FUNCTION;
-    }
-    SECURITY_STATUS ApplyControlToken(CtxtHandle*, SecBufferDesc*) override {
-        return SEC_E_UNSUPPORTED_FUNCTION;
-    }
-    SECURITY_STATUS EncryptMessage(CtxtHandle*, std::uint32_t, SecBufferDesc*,
-                                   std::uint32_t) override {
-        return SEC_E_UNSUPPORTED_FUNCTION;
-    }
-    SECURITY_STATUS DecryptMessage(CtxtHandle*, SecBufferDesc*, std::uint32_t,
-                                   std::uint32_t*) override {
-        return SEC_E_UNSUPPORTED_FUNCTION;
-    }
-
     SECURITY_STATUS DeleteSecurityContext(CtxtHandle* phContext) override {
-        TGssContext* ctx = AsContext(phContext);
-        if (!ctx) return SEC_E_INVALID_HANDLE;
-        delete ctx;
-        *phContext = {};
-        return SEC_E_OK;
+        return DeleteHandleObject<TGssContext>(phContext, kGssCtxtTag);
     }
 
     SECURITY_STATUS FreeContextBuffer(void* pvContextBuffer) override {

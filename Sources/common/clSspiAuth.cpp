@@ -23,22 +23,6 @@ void Wipe(TBytes& ABytes) {
     std::fill(ABytes.begin(), ABytes.end(), std::uint8_t{0});
 }
 
-// Releases the provider's output token on every path.
-class TTokenGuard {
-public:
-    TTokenGuard(SecurityFunctionTableA* ATable, SecBuffer& AToken)
-        : FTable(ATable), FToken(AToken) {}
-    ~TTokenGuard() {
-        if (FToken.pvBuffer) FTable->FreeContextBuffer(FToken.pvBuffer);
-    }
-    TTokenGuard(const TTokenGuard&) = delete;
-    TTokenGuard& operator=(const TTokenGuard&) = delete;
-
-private:
-    SecurityFunctionTableA* FTable;
-    SecBuffer& FToken;
-};
-
 } // namespace
 
 TclAuthIdentity::TclAuthIdentity(StringView AUser, StringView APassword) : FPassword(APassword) {
@@ -98,7 +82,7 @@ bool TclNtAuthClientSspi::GenChallenge(StringView APackage, TBytes& ABuffer, Str
     SecBufferDesc input{0, 1, &inToken};
     SecBuffer outToken{0, SECBUFFER_TOKEN, nullptr};
     SecBufferDesc output{0, 1, &outToken};
-    TTokenGuard guard(table, outToken);
+    const TclSspiTokenGuard guard(table, outToken);
     const std::string target = StringToUtf8(ATargetName);
     std::uint32_t attributes = 0;
     const bool first = !FCtxtHandle.Valid();

@@ -34,9 +34,6 @@ public:
     std::string Package, Target, User, Domain, Password, LastInput;
     std::uint32_t Flags = 0;
 
-    SECURITY_STATUS EnumerateSecurityPackagesA(std::uint32_t*, SecPkgInfoA**) override {
-        return SEC_E_UNSUPPORTED_FUNCTION;
-    }
     SECURITY_STATUS AcquireCredentialsHandleA(const char*, const char* pszPackage, std::uint32_t,
                                               const void* pAuthData, CredHandle* h) override {
         Package = pszPackage;
@@ -78,20 +75,6 @@ public:
         pOutput->pBuffers[0] =
             SecBuffer{static_cast<std::uint32_t>(token.size()), SECBUFFER_TOKEN, p};
         return status;
-    }
-    SECURITY_STATUS QueryContextAttributesA(CtxtHandle*, std::uint32_t, void*) override {
-        return SEC_E_UNSUPPORTED_FUNCTION;
-    }
-    SECURITY_STATUS ApplyControlToken(CtxtHandle*, SecBufferDesc*) override {
-        return SEC_E_UNSUPPORTED_FUNCTION;
-    }
-    SECURITY_STATUS EncryptMessage(CtxtHandle*, std::uint32_t, SecBufferDesc*,
-                                   std::uint32_t) override {
-        return SEC_E_UNSUPPORTED_FUNCTION;
-    }
-    SECURITY_STATUS DecryptMessage(CtxtHandle*, SecBufferDesc*, std::uint32_t,
-                                   std::uint32_t*) override {
-        return SEC_E_UNSUPPORTED_FUNCTION;
     }
     SECURITY_STATUS DeleteSecurityContext(CtxtHandle* h) override {
         --Contexts;
