@@ -2,7 +2,7 @@
 // (Kerberos through MIT krb5, and NTLM when gss-ntlmssp is installed), NTLM
 // is the NTLMSSP mechanism of gss-ntlmssp. Credentials are the default ones
 // (the Kerberos ticket cache, gss-ntlmssp's user file) or, with an identity,
-// a password; GSSAPI's results come back as the statuses Windows gives.
+// a password; GSSAPI's results come back as the interface's statuses.
 #include "PlatformSspiInternal.h"
 
 #include <gssapi/gssapi.h>
@@ -154,7 +154,7 @@ SECURITY_STATUS StatusOf(OM_uint32 major, OM_uint32 minor) {
 }
 
 // The request flags in GSSAPI's terms. Delegation follows the realm's
-// policy (the server's ok-as-delegate mark), as Windows does.
+// policy (the server's ok-as-delegate mark), never unconditionally.
 OM_uint32 RequestFlags(std::uint32_t isc) {
     OM_uint32 flags = 0;
     if (isc & ISC_REQ_DELEGATE) flags |= GSS_C_DELEG_POLICY_FLAG;

@@ -24,7 +24,7 @@ public:
         }
         if (tlsCount) std::memcpy(info, tls, tlsCount * sizeof(SecPkgInfoA));
         std::free(tls);
-        // Tokens of either package fit in the size Windows reports (48000).
+        // The largest tokens each package may produce.
         info[tlsCount] = SecPkgInfoA{0, 1, 9, 48000, NEGOSSP_NAME_A, "SPNEGO (Kerberos, NTLM)"};
         info[tlsCount + 1] = SecPkgInfoA{0, 1, 10, 2888, NTLMSP_NAME_A, "NTLM"};
         *pcPackages = count;

@@ -13,6 +13,11 @@ String Hex(std::uint64_t value, int digits) {
     return LowerCase(IntToHex(value, digits));
 }
 
+// The nonce count as it goes on the wire and into the hash.
+String NonceCountText(std::int32_t ACount) {
+    return IntToHex(static_cast<std::uint32_t>(ACount), 8);
+}
+
 // A quoted-string: the value between double quotes, with the two characters
 // that would end it early escaped. Control characters (a server's realm may
 // hold anything) are left out: they have no place in a header line.
@@ -85,8 +90,8 @@ String TclDigestChallenge::BuildAuthorization() const {
     quoted(u"uri", FUri);
     quoted(u"nonce", FNonce);
     if (!FQopOptions.empty()) {
-        items.push_back(TclHeaderFieldList::GetItemNameValuePair(
-            u"nc", IntToHex(static_cast<std::uint32_t>(FNonceCount), 8)));
+        items.push_back(
+            TclHeaderFieldList::GetItemNameValuePair(u"nc", NonceCountText(FNonceCount)));
         quoted(u"cnonce", FClientNonce);
     }
     if (FHasOpaque) quoted(u"opaque", FOpaque);
@@ -147,8 +152,8 @@ void TclHttpDigestAuthorization::BuildAuthValue(const TclUrlParser& AUrl, String
 
     String digest = Md5HexOfText(a1) + u":" + challenge.GetNonce() + u":";
     if (withQop)
-        digest += IntToHex(static_cast<std::uint32_t>(challenge.GetNonceCount()), 8) + u":" +
-                  challenge.GetClientNonce() + u":" + challenge.GetQopOptions() + u":";
+        digest += NonceCountText(challenge.GetNonceCount()) + u":" + challenge.GetClientNonce() +
+                  u":" + challenge.GetQopOptions() + u":";
     digest += Md5HexOfText(a2);
     challenge.SetResponse(Md5HexOfText(digest));
     SetAuthValue(challenge.BuildAuthorization());

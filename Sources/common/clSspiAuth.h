@@ -59,7 +59,4 @@ public:
     // EclSSPIError with the provider status.
     bool GenChallenge(StringView APackage, TBytes& ABuffer, StringView ATargetName,
                       const TclAuthIdentity* AuthIdentity);
-
-    // Whether the current handshake has a context yet (past its first step).
-    bool HasContext() const { return FCtxtHandle.Valid(); }
 };
