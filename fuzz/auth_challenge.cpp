@@ -65,9 +65,10 @@ void CheckDigestRoundTrip(StringView line) {
     TclDigestChallenge again;
     again.Parse(answer);
     // An escaped quote in one value hides the items after it from the reader.
-    if (!Survives(challenge.GetRealm()) || !Survives(challenge.GetNonce()) ||
-        !Survives(challenge.GetOpaque()))
-        return;
+    for (const String* value :
+         {&challenge.GetRealm(), &challenge.GetNonce(), &challenge.GetOpaque(),
+          &challenge.GetQopOptions(), &challenge.GetAlgorithm()})
+        if (!Survives(*value)) return;
     if (again.GetRealm() != challenge.GetRealm() || again.GetNonce() != challenge.GetNonce() ||
         again.HasOpaque() != challenge.HasOpaque() || again.GetOpaque() != challenge.GetOpaque())
         std::abort();
