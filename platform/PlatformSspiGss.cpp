@@ -229,6 +229,12 @@ public:
         } else {
             major = gss_acquire_cred(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &mechanisms,
                                      GSS_C_INITIATE, &c->Cred, nullptr, nullptr);
+            // Mechanisms report default credentials they cannot find as a
+            // plain failure (GSS_S_CRED_UNAVAIL is GSS_S_FAILURE; gss-ntlmssp
+            // without a user file says so): the user has nothing to offer.
+            if (GSS_ROUTINE_ERROR(major) == GSS_S_FAILURE &&
+                StatusOf(major, minor) == SEC_E_INTERNAL_ERROR)
+                return SEC_E_NO_CREDENTIALS;
         }
         if (GSS_ERROR(major)) return StatusOf(major, minor);
         SetHandleObject(*phCredential, c.release(), kGssCredTag);

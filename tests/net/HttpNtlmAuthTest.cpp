@@ -1,8 +1,8 @@
 // Negotiate and NTLM as the scheme drives the security provider, with a
 // scripted provider in its place: the legs of a handshake, sessions per
 // client, the first leg that has nothing to offer, and provider failures.
-// The real provider against a KDC and gss-ntlmssp is tested in the
-// integration suite.
+// The real provider is tested here only where it needs no peer; against a
+// KDC and gss-ntlmssp it is tested in the integration suite.
 #include "RtlBase64.h"
 #include "RtlStrings.h"
 #include "clHttpNtlmAuth.h"
@@ -15,7 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -270,5 +275,74 @@ TEST(AuthIdentity, DomainAndUser) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.User)), StringToUtf8(c.User));
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.Password)), "p\xC3\xA4ss");
         EXPECT_EQ(rec.PasswordLength, 5u);
+    }
+}
+
+namespace {
+
+// Kerberos and gss-ntlmssp pointed at nothing: no configuration, no ticket
+// cache, no NTLM user file. Put back afterwards.
+class TNoLoggedOnUser {
+public:
+    TNoLoggedOnUser() {
+        for (const char* name : {"KRB5_CONFIG", "KRB5CCNAME", "NTLM_USER_FILE"}) {
+            const char* value = std::getenv(name);
+            FSaved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("KRB5_CONFIG", "/dev/null", 1);
+        setenv("KRB5CCNAME", "FILE:/nonexistent/ccache", 1);
+        unsetenv("NTLM_USER_FILE");
+    }
+    ~TNoLoggedOnUser() {
+        for (const auto& [name, value] : FSaved)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
+};
+
+} // namespace
+
+// The platform provider itself, where it needs no peer: the packages it
+// lists, a first NTLM message made from explicit credentials, and nothing to
+// offer for a user who is not logged on.
+TEST(PlatformAuthPackages, OfferedAndUsableOffline) {
+    SecurityFunctionTableA* table = InitSecurityInterfaceA();
+    std::uint32_t count = 0;
+    SecPkgInfoA* packages = nullptr;
+    ASSERT_EQ(table->EnumerateSecurityPackagesA(&count, &packages), SEC_E_OK);
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0; i < count; ++i)
+        names.emplace_back(packages[i].Name);
+    table->FreeContextBuffer(packages);
+    EXPECT_EQ(names, (std::vector<std::string>{UNISP_NAME_A, "Negotiate", "NTLM"}));
+
+    const TNoLoggedOnUser nobody;
+    TclNtAuthClientSspi ntlm;
+    const TclAuthIdentity identity(u"TESTDOM\\alice", u"alicepw");
+    TBytes token;
+    EXPECT_FALSE(ntlm.GenChallenge(u"NTLM", token, u"HTTP/localhost", &identity));
+    const std::string negotiate = "NTLMSSP\0\1\0\0\0"s;
+    ASSERT_GE(token.size(), negotiate.size());
+    EXPECT_EQ(std::string(token.begin(), token.begin() + 12), negotiate);
+
+    for (const char16_t* package : {u"Negotiate", u"NTLM"}) {
+        TclNtAuthClientSspi logon;
+        token.clear();
+        try {
+            logon.GenChallenge(package, token, u"HTTP/localhost", nullptr);
+            ADD_FAILURE() << "nobody is logged on";
+        } catch (const EclSSPIError& e) {
+            EXPECT_EQ(e.ErrorCode(), SEC_E_NO_CREDENTIALS) << StringToUtf8(e.Message());
+        }
+    }
+    TclNtAuthClientSspi unknown;
+    token.clear();
+    try {
+        unknown.GenChallenge(u"Kerberos", token, u"HTTP/localhost", nullptr);
+        ADD_FAILURE() << "no such package";
+    } catch (const EclSSPIError& e) {
+        EXPECT_EQ(e.ErrorCode(), SEC_E_SECPKG_NOT_FOUND);
     }
 }
