@@ -9,6 +9,13 @@ namespace {
 // packages allocate output with malloc, so either frees the other's buffers.
 class PackageRouter final : public SecurityFunctionTableA {
 public:
+    // The packages come first, so they outlive the router and whatever holds
+    // handles of theirs past it.
+    PackageRouter() {
+        TlsSecurityProvider();
+        GssSecurityProvider();
+    }
+
     SECURITY_STATUS EnumerateSecurityPackagesA(std::uint32_t* pcPackages,
                                                SecPkgInfoA** ppPackageInfo) override {
         if (!pcPackages || !ppPackageInfo) return SEC_E_INTERNAL_ERROR;
