@@ -34,8 +34,7 @@ public:
         *ppPackageInfo = info;
         return SEC_E_OK;
     }
-    SECURITY_STATUS AcquireCredentialsHandleA(const char*, const char*, std::uint32_t,
-                                              const SCHANNEL_CRED*,
+    SECURITY_STATUS AcquireCredentialsHandleA(const char*, const char*, std::uint32_t, const void*,
                                               CredHandle* phCredential) override {
         if (Next(0) == 0xFF) return SEC_E_NO_CREDENTIALS;
         phCredential->dwLower = ++FHandles;

@@ -3,6 +3,7 @@
 // and byte forms.
 #include "qjson.h"
 
+#include "RtlBase64.h"
 #include "RtlConvert.h"
 #include "RtlFormat.h"
 #include "qfloattext.h"
@@ -420,21 +421,6 @@ void TQJson::SetAsVariant(const Variant& AValue) {
 
 // --- bytes ------------------------------------------------------------------------
 
-namespace {
-
-constexpr char16_t kBase64[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int Base64Value(char16_t c) {
-    if (c >= u'A' && c <= u'Z') return c - u'A';
-    if (c >= u'a' && c <= u'z') return c - u'a' + 26;
-    if (c >= u'0' && c <= u'9') return c - u'0' + 52;
-    if (c == u'+') return 62;
-    if (c == u'/') return 63;
-    return -1;
-}
-
-} // namespace
-
 TBytes TQJson::GetAsHexBytes() const {
     if (FDataType == jdtNull || FDataType == jdtUnknown) return {};
     if (FDataType != jdtString) RaiseConvert(u"Bytes");
@@ -466,45 +452,14 @@ void TQJson::SetAsHexBytes(const TBytes& AValue) {
 TBytes TQJson::GetAsBase64Bytes() const {
     if (FDataType == jdtNull || FDataType == jdtUnknown) return {};
     if (FDataType != jdtString) RaiseConvert(u"Bytes");
+    String text;
+    for (char16_t c : FValue.AsString)
+        if (!IsQBlank(c)) text += c;
     TBytes out;
-    std::uint32_t bits = 0;
-    int count = 0, padding = 0;
-    for (char16_t c : FValue.AsString) {
-        if (IsQBlank(c)) continue;
-        if (c == u'=') {
-            ++padding;
-            continue;
-        }
-        const int v = Base64Value(c);
-        if (v < 0 || padding) RaiseConvert(u"Bytes");
-        bits = bits << 6 | static_cast<std::uint32_t>(v);
-        if (++count == 4) {
-            out.push_back(static_cast<std::uint8_t>(bits >> 16));
-            out.push_back(static_cast<std::uint8_t>(bits >> 8));
-            out.push_back(static_cast<std::uint8_t>(bits));
-            bits = 0;
-            count = 0;
-        }
-    }
-    if (count == 1 || padding > 2) RaiseConvert(u"Bytes");
-    if (count == 2) out.push_back(static_cast<std::uint8_t>(bits >> 4));
-    if (count == 3) {
-        out.push_back(static_cast<std::uint8_t>(bits >> 10));
-        out.push_back(static_cast<std::uint8_t>(bits >> 2));
-    }
+    if (!Base64Decode(text, out)) RaiseConvert(u"Bytes");
     return out;
 }
 
 void TQJson::SetAsBase64Bytes(const TBytes& AValue) {
-    String text;
-    text.reserve((AValue.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < AValue.size(); i += 3) {
-        const std::size_t n = std::min<std::size_t>(3, AValue.size() - i);
-        std::uint32_t bits = static_cast<std::uint32_t>(AValue[i]) << 16;
-        if (n > 1) bits |= static_cast<std::uint32_t>(AValue[i + 1]) << 8;
-        if (n > 2) bits |= AValue[i + 2];
-        for (std::size_t k = 0; k < 4; ++k)
-            text.push_back(k <= n ? kBase64[(bits >> (18 - 6 * k)) & 0x3F] : u'=');
-    }
-    SetAsString(text);
+    SetAsString(Base64Encode(AValue));
 }

@@ -1,6 +1,7 @@
 #include "PlatformSspi.h"
 
 #include "PlatformCertInternal.h"
+#include "PlatformSspiInternal.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -124,11 +125,11 @@ int ClientCertificateCallback(SSL* ssl, void* arg) {
 }
 
 TCredential* AsCredential(const CredHandle* h) {
-    return h && h->dwUpper == kCredTag ? reinterpret_cast<TCredential*>(h->dwLower) : nullptr;
+    return HandleObject<TCredential>(h, kCredTag);
 }
 
 TContext* AsContext(const CtxtHandle* h) {
-    return h && h->dwUpper == kCtxtTag ? reinterpret_cast<TContext*>(h->dwLower) : nullptr;
+    return HandleObject<TContext>(h, kCtxtTag);
 }
 
 // The length of the complete record at the start of `data`, or 0 when the
@@ -249,8 +250,7 @@ public:
     }
 
     SECURITY_STATUS AcquireCredentialsHandleA(const char*, const char* pszPackage,
-                                              std::uint32_t fCredentialUse,
-                                              const SCHANNEL_CRED* pAuthData,
+                                              std::uint32_t fCredentialUse, const void* pAuthData,
                                               CredHandle* phCredential) override {
         ERR_clear_error();
         if (!phCredential) return SEC_E_INTERNAL_ERROR;
@@ -258,7 +258,8 @@ public:
             return SEC_E_SECPKG_NOT_FOUND;
         if (fCredentialUse != SECPKG_CRED_OUTBOUND) return SEC_E_UNSUPPORTED_FUNCTION;
         const SCHANNEL_CRED defaults{};
-        const SCHANNEL_CRED& cred = pAuthData ? *pAuthData : defaults;
+        const SCHANNEL_CRED& cred =
+            pAuthData ? *static_cast<const SCHANNEL_CRED*>(pAuthData) : defaults;
         auto c = std::make_unique<TCredential>();
         c->Ctx = SSL_CTX_new(TLS_client_method());
         if (!c->Ctx) return SEC_E_INSUFFICIENT_MEMORY;
@@ -277,17 +278,12 @@ public:
             if (CertPrivateKey(cred.paCred[i]))
                 c->Certificate = CertDuplicateCertificateContext(cred.paCred[i]);
         if (cred.cCreds > 0 && !c->Certificate) return SEC_E_NO_CREDENTIALS;
-        phCredential->dwLower = reinterpret_cast<std::uintptr_t>(c.release());
-        phCredential->dwUpper = kCredTag;
+        SetHandleObject(*phCredential, c.release(), kCredTag);
         return SEC_E_OK;
     }
 
     SECURITY_STATUS FreeCredentialsHandle(CredHandle* phCredential) override {
-        TCredential* c = AsCredential(phCredential);
-        if (!c) return SEC_E_INVALID_HANDLE;
-        delete c;
-        *phCredential = {};
-        return SEC_E_OK;
+        return DeleteHandleObject<TCredential>(phCredential, kCredTag);
     }
 
     SECURITY_STATUS InitializeSecurityContextA(CredHandle* phCredential, CtxtHandle* phContext,
@@ -497,11 +493,7 @@ public:
     }
 
     SECURITY_STATUS DeleteSecurityContext(CtxtHandle* phContext) override {
-        TContext* ctx = AsContext(phContext);
-        if (!ctx) return SEC_E_INVALID_HANDLE;
-        delete ctx;
-        *phContext = {};
-        return SEC_E_OK;
+        return DeleteHandleObject<TContext>(phContext, kCtxtTag);
     }
 
     SECURITY_STATUS FreeContextBuffer(void* pvContextBuffer) override {
@@ -537,8 +529,7 @@ private:
         const int r = SSL_do_handshake(ctx->Ssl);
         if (r != 1 && SSL_get_error(ctx->Ssl, r) != SSL_ERROR_WANT_READ) return HandshakeFailure();
         TContext* raw = ctx.release();
-        phNewContext->dwLower = reinterpret_cast<std::uintptr_t>(raw);
-        phNewContext->dwUpper = kCtxtTag;
+        SetHandleObject(*phNewContext, raw, kCtxtTag);
         return Emit(raw, out, SEC_I_CONTINUE_NEEDED);
     }
 
@@ -556,7 +547,7 @@ private:
 
 } // namespace
 
-SecurityFunctionTableA* InitSecurityInterfaceA() {
+SecurityFunctionTableA& TlsSecurityProvider() {
     static OpenSslProvider provider;
-    return &provider;
+    return provider;
 }

@@ -61,6 +61,22 @@ String SspiErrorText(std::int32_t code);
 // The result of a provider status; every other status raises.
 TclSspiReturnCode SspiResult(SECURITY_STATUS status, std::int32_t fallback = 0);
 
+// Frees a token the provider allocated, on every path.
+class TclSspiTokenGuard {
+public:
+    TclSspiTokenGuard(SecurityFunctionTableA* ATable, SecBuffer& AToken)
+        : FTable(ATable), FToken(AToken) {}
+    ~TclSspiTokenGuard() {
+        if (FToken.pvBuffer) FTable->FreeContextBuffer(FToken.pvBuffer);
+    }
+    TclSspiTokenGuard(const TclSspiTokenGuard&) = delete;
+    TclSspiTokenGuard& operator=(const TclSspiTokenGuard&) = delete;
+
+private:
+    SecurityFunctionTableA* FTable;
+    SecBuffer& FToken;
+};
+
 class TclSspi {
 public:
     // A null table means the platform's provider, taken at first use.

@@ -13,22 +13,6 @@ constexpr std::uint32_t kContextRequest = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPL
                                           ISC_REQ_CONFIDENTIALITY | ISC_REQ_ALLOCATE_MEMORY |
                                           ISC_REQ_EXTENDED_ERROR | ISC_REQ_STREAM;
 
-// Frees a token the provider allocated, on every path.
-class TokenGuard {
-public:
-    TokenGuard(SecurityFunctionTableA* ATable, SecBuffer& AToken)
-        : FTable(ATable), FToken(AToken) {}
-    ~TokenGuard() {
-        if (FToken.pvBuffer) FTable->FreeContextBuffer(FToken.pvBuffer);
-    }
-    TokenGuard(const TokenGuard&) = delete;
-    TokenGuard& operator=(const TokenGuard&) = delete;
-
-private:
-    SecurityFunctionTableA* FTable;
-    SecBuffer& FToken;
-};
-
 bool HasToken(const SecBuffer& b) {
     return b.pvBuffer && b.cbBuffer > 0;
 }
@@ -283,7 +267,7 @@ TclSspiReturnCode TclTlsClientSspi::GenContext(TStream* ABuffer, TclCertificateL
         AcquireCredentials();
         SecBuffer token{0, SECBUFFER_TOKEN, nullptr};
         SecBufferDesc output{0, 1, &token};
-        const TokenGuard guard(table, token);
+        const TclSspiTokenGuard guard(table, token);
         std::uint32_t attributes = 0;
         const std::string target = StringToUtf8(FTargetName);
         const SECURITY_STATUS status = table->InitializeSecurityContextA(
@@ -319,7 +303,7 @@ TclSspiReturnCode TclTlsClientSspi::ContinueHandshake(TStream* ABuffer,
         SecBuffer out[2] = {{0, SECBUFFER_TOKEN, nullptr}, {}};
         SecBufferDesc inDesc{0, 2, in};
         SecBufferDesc outDesc{0, 2, out};
-        const TokenGuard guard(table, out[0]);
+        const TclSspiTokenGuard guard(table, out[0]);
         std::uint32_t attributes = 0;
         const SECURITY_STATUS status = table->InitializeSecurityContextA(
             &FCredHandle, &FCtxtHandle, target.c_str(), kContextRequest, &inDesc, nullptr, &outDesc,
@@ -390,7 +374,7 @@ TclSspiReturnCode TclTlsClientSspi::EndSession(TStream* ABuffer) {
     if (!SecFailed(status)) {
         SecBuffer token{0, SECBUFFER_TOKEN, nullptr};
         SecBufferDesc output{0, 1, &token};
-        const TokenGuard guard(table, token);
+        const TclSspiTokenGuard guard(table, token);
         std::uint32_t attributes = 0;
         status =
             table->InitializeSecurityContextA(&FCredHandle, &FCtxtHandle, nullptr, kContextRequest,
