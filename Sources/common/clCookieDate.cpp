@@ -25,9 +25,9 @@ bool ReadNumber(StringView AText, int ALimit, int& AValue) {
 }
 
 int MonthOf(StringView AText) {
-    static const std::array<const char16_t*, 12> kMonths = {
-        u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
-        u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+    static const std::array<const char16_t*, 12> kMonths = {u"Jan", u"Feb", u"Mar", u"Apr",
+                                                            u"May", u"Jun", u"Jul", u"Aug",
+                                                            u"Sep", u"Oct", u"Nov", u"Dec"};
     for (std::size_t i = 0; i < kMonths.size(); ++i)
         if (SameText(AText, kMonths[i])) return static_cast<int>(i) + 1;
     return 0;
@@ -118,8 +118,7 @@ bool TryParseCookieDate(StringView AText, TDateTime& ALocal) {
     if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, 0, time))
         return false;
     try {
-        const std::int64_t ms = DateTimeToMilliseconds(date) +
-                                DateTimeToMilliseconds(time) -
+        const std::int64_t ms = DateTimeToMilliseconds(date) + DateTimeToMilliseconds(time) -
                                 std::int64_t(offset) * 60 * MSecsPerSec;
         ALocal = UniversalTimeToLocal(MillisecondsToDateTime(ms));
     } catch (const EConvertError&) {

@@ -465,7 +465,7 @@ void TclCookieManager::DoUpdateCookie(TclCookieItem* AOldCookie, TclCookieItem* 
     if (OnUpdateCookie) OnUpdateCookie(this, AOldCookie, ANewCookie, Allow);
 }
 
-void TclCookieManager::DoAcceptCookie(TclCookieItem* ACookie, StringView ADomain,
-                                      StringView APath, int APort, bool ASecure, bool& Allow) {
+void TclCookieManager::DoAcceptCookie(TclCookieItem* ACookie, StringView ADomain, StringView APath,
+                                      int APort, bool ASecure, bool& Allow) {
     if (OnAcceptCookie) OnAcceptCookie(this, ACookie, ADomain, APath, APort, ASecure, Allow);
 }

@@ -97,7 +97,9 @@ public:
     explicit TclCookieList(TPersistent* AOwner = nullptr);
     String ClassName() const override { return u"TclCookieList"; }
 
-    TclCookieItem* Items(int AIndex) const { return static_cast<TclCookieItem*>(TCollection::Items(AIndex)); }
+    TclCookieItem* Items(int AIndex) const {
+        return static_cast<TclCookieItem*>(TCollection::Items(AIndex));
+    }
     TclCookieItem* Add() { return static_cast<TclCookieItem*>(TCollection::Add()); }
     TclCookieItem* Add(StringView AName, StringView AValue, StringView ADomain, StringView APath);
     // Domain and path from a URL; a cookie for "localhost" gets the domain
@@ -132,8 +134,8 @@ protected:
 class TclCookieManager;
 using TclCookieEvent =
     std::function<void(TclCookieManager* Sender, TclCookieItem* ACookie, bool& Allow)>;
-using TclUpdateCookieEvent = std::function<void(
-    TclCookieManager* Sender, TclCookieItem* AOldCookie, TclCookieItem* ANewCookie, bool& Allow)>;
+using TclUpdateCookieEvent = std::function<void(TclCookieManager* Sender, TclCookieItem* AOldCookie,
+                                                TclCookieItem* ANewCookie, bool& Allow)>;
 using TclAcceptCookieEvent =
     std::function<void(TclCookieManager* Sender, TclCookieItem* ACookie, StringView ADomain,
                        StringView APath, int APort, bool ASecure, bool& Allow)>;
