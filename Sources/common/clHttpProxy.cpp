@@ -18,10 +18,11 @@ String Authority(StringView AHost, int APort) {
     return host + u":" + IntToStr(APort);
 }
 
-// The connection is gone under us: the proxy closed a kept-alive connection
-// between two tunnels.
+// The connection is gone under us: the proxy closed a kept connection
+// between two tunnels (seen as a close, or as a reset of what we sent).
 bool IsStaleConnectionError(const EclSocketError& AError) {
-    return AError.ErrorCode() == ws::WSAECONNABORTED || AError.ErrorCode() == ws::WSAENOTSOCK;
+    const int code = AError.ErrorCode();
+    return code == ws::WSAECONNABORTED || code == ws::WSAENOTSOCK || code == ws::WSAECONNRESET;
 }
 
 // Clears a variable when the scope ends, by an exception too.
@@ -185,8 +186,8 @@ void TclHttpProxy::SendRequest(TStrings& ALines) {
 bool TclHttpProxy::ReadResponse(TStrings& AHeaderLines, TStrings& ABodyLines) {
     TclTcpClientConnection& connection = *CurrentConnection();
     // One byte per read: whatever follows the head belongs to the tunnel.
-    const TclResponseHead head = TclHttpUtils::ReadResponseHeader(
-        connection, 1, FRequestVersion, AHeaderLines, *FResponseHeader);
+    const TclResponseHead head = TclHttpUtils::ReadResponseHeader(connection, 1, FRequestVersion,
+                                                                  AHeaderLines, *FResponseHeader);
     FStatusCode = head.StatusCode;
     FStatusText = head.StatusText;
     FResponseVersion = head.Version;

@@ -73,8 +73,8 @@ private:
 
 class TclHttpProxy;
 // After each CONNECT request is written: its lines.
-using TclHttpProxyRequestEvent = std::function<void(TclHttpProxy* Sender, StringView AHost,
-                                                    int APort, const TStrings& AHeader)>;
+using TclHttpProxyRequestEvent =
+    std::function<void(TclHttpProxy* Sender, StringView AHost, int APort, const TStrings& AHeader)>;
 // After each answer is read: its header lines and its body as text.
 using TclHttpProxyResponseEvent =
     std::function<void(TclHttpProxy* Sender, StringView AHost, int APort, const TStrings& AHeader,
