@@ -4,7 +4,7 @@
 // and for a grid of hosts and paths the cookies we would send must be the
 // ones curl sends. (curl drops a trailing "/" from a cookie's path, unlike
 // browsers, so no path here ends in one.)
-#include "PeerProcess.h"
+#include "NginxProcess.h"
 
 #include "clCookieManager.h"
 #include "clHttpHeader.h"
@@ -20,7 +20,6 @@
 
 using testing_support::RunCommand;
 using testing_support::TempDir;
-using testing_support::WriteFileBytes;
 
 namespace {
 
@@ -36,31 +35,23 @@ const char* const kSetCookies[] = {
 // nginx setting the cookies at /set and echoing the Cookie field elsewhere.
 class CookieServer {
 public:
-    CookieServer() : FPort(FreeLoopbackPort()) {
-        std::string conf = "daemon off;\nmaster_process off;\npid " + FDir.File("nginx.pid") +
-                           ";\nerror_log " + FDir.File("error.log") +
-                           ";\nevents { worker_connections 16; }\nhttp {\n access_log off;\n";
-        for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
-            conf += std::string(" ") + temp + "_temp_path " + FDir.File(temp) + ";\n";
-        conf +=
-            " server {\n  listen 127.0.0.1:" + std::to_string(FPort) + ";\n  location = /set {\n";
-        for (const char* cookie : kSetCookies)
-            conf += "   add_header Set-Cookie \"" + std::string(cookie) + "\";\n";
-        conf +=
-            "   return 200 \"set\";\n  }\n  location / { return 200 \"$http_cookie\"; }\n }\n}\n";
-        WriteFileBytes(FDir.File("nginx.conf"), conf);
-        FProcess = std::make_unique<PeerProcess>(
-            std::vector<std::string>{"/usr/sbin/nginx", "-p", FDir.Path(), "-e",
-                                     FDir.File("error.log"), "-c", FDir.File("nginx.conf")});
-        EXPECT_TRUE(FProcess->WaitForTcp(FPort)) << "nginx did not start";
-    }
+    CookieServer() : FPort(FreeLoopbackPort()), FNginx(Servers(FPort), FPort) {}
     int Port() const { return FPort; }
     std::string Jar() const { return FDir.File("jar.txt"); }
 
 private:
+    static std::string Servers(int APort) {
+        std::string text =
+            " server {\n  listen 127.0.0.1:" + std::to_string(APort) + ";\n  location = /set {\n";
+        for (const char* cookie : kSetCookies)
+            text += "   add_header Set-Cookie \"" + std::string(cookie) + "\";\n";
+        return text +
+               "   return 200 \"set\";\n  }\n  location / { return 200 \"$http_cookie\"; }\n }\n";
+    }
+
     TempDir FDir;
     int FPort;
-    std::unique_ptr<PeerProcess> FProcess;
+    NginxProcess FNginx;
 };
 
 class TClient : public TclTcpClient {

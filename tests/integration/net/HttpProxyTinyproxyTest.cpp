@@ -2,6 +2,7 @@
 // authorization) to a TLS origin (nginx that echoes what it was sent): the
 // 407 and its Connection: close, the TLS handshake through the tunnel, and
 // the proxy's refusals. curl with --proxytunnel confirms the set-up.
+#include "NginxProcess.h"
 #include "PeerProcess.h"
 #include "SelfSignedCertificate.h"
 
@@ -26,31 +27,20 @@ namespace {
 class EchoOrigin {
 public:
     explicit EchoOrigin(const SelfSignedCertificate& ACertificate)
-        : FTlsPort(FreeLoopbackPort()), FPlainPort(FreeLoopbackPort()) {
-        std::string conf = "daemon off;\nmaster_process off;\npid " + FDir.File("nginx.pid") +
-                           ";\nerror_log " + FDir.File("error.log") +
-                           ";\nevents { worker_connections 16; }\nhttp {\n access_log off;\n";
-        for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
-            conf += std::string(" ") + temp + "_temp_path " + FDir.File(temp) + ";\n";
-        conf += " server {\n  listen 127.0.0.1:" + std::to_string(FTlsPort) +
-                " ssl;\n  listen 127.0.0.1:" + std::to_string(FPlainPort) +
-                ";\n  ssl_certificate " + ACertificate.Cert() + ";\n  ssl_certificate_key " +
-                ACertificate.Key() +
-                ";\n  location / { return 200 \"pa=[$http_proxy_authorization]\\n\"; }\n }\n}\n";
-        WriteFileBytes(FDir.File("nginx.conf"), conf);
-        FProcess = std::make_unique<PeerProcess>(
-            std::vector<std::string>{"/usr/sbin/nginx", "-p", FDir.Path(), "-e",
-                                     FDir.File("error.log"), "-c", FDir.File("nginx.conf")});
-        EXPECT_TRUE(FProcess->WaitForTcp(FTlsPort)) << "nginx did not start";
-    }
+        : FTlsPort(FreeLoopbackPort()), FPlainPort(FreeLoopbackPort()),
+          FNginx(" server {\n  listen 127.0.0.1:" + std::to_string(FTlsPort) +
+                     " ssl;\n  listen 127.0.0.1:" + std::to_string(FPlainPort) +
+                     ";\n  ssl_certificate " + ACertificate.Cert() + ";\n  ssl_certificate_key " +
+                     ACertificate.Key() +
+                     ";\n  location / { return 200 \"pa=[$http_proxy_authorization]\\n\"; }\n }\n",
+                 FTlsPort) {}
     int TlsPort() const { return FTlsPort; }
     int PlainPort() const { return FPlainPort; }
 
 private:
-    TempDir FDir;
     int FTlsPort;
     int FPlainPort;
-    std::unique_ptr<PeerProcess> FProcess;
+    NginxProcess FNginx;
 };
 
 // tinyproxy in the foreground with Basic proxy authorization, allowing
