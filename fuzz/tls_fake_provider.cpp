@@ -35,8 +35,7 @@ public:
         return SEC_E_OK;
     }
     SECURITY_STATUS AcquireCredentialsHandleA(const char*, const char*, std::uint32_t,
-                                              const SCHANNEL_CRED*,
-                                              CredHandle* phCredential) override {
+                                              const void*, CredHandle* phCredential) override {
         if (Next(0) == 0xFF) return SEC_E_NO_CREDENTIALS;
         phCredential->dwLower = ++FHandles;
         phCredential->dwUpper = 1;

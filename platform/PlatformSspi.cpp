@@ -1,6 +1,7 @@
 #include "PlatformSspi.h"
 
 #include "PlatformCertInternal.h"
+#include "PlatformSspiInternal.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -249,8 +250,7 @@ public:
     }
 
     SECURITY_STATUS AcquireCredentialsHandleA(const char*, const char* pszPackage,
-                                              std::uint32_t fCredentialUse,
-                                              const SCHANNEL_CRED* pAuthData,
+                                              std::uint32_t fCredentialUse, const void* pAuthData,
                                               CredHandle* phCredential) override {
         ERR_clear_error();
         if (!phCredential) return SEC_E_INTERNAL_ERROR;
@@ -258,7 +258,8 @@ public:
             return SEC_E_SECPKG_NOT_FOUND;
         if (fCredentialUse != SECPKG_CRED_OUTBOUND) return SEC_E_UNSUPPORTED_FUNCTION;
         const SCHANNEL_CRED defaults{};
-        const SCHANNEL_CRED& cred = pAuthData ? *pAuthData : defaults;
+        const SCHANNEL_CRED& cred =
+            pAuthData ? *static_cast<const SCHANNEL_CRED*>(pAuthData) : defaults;
         auto c = std::make_unique<TCredential>();
         c->Ctx = SSL_CTX_new(TLS_client_method());
         if (!c->Ctx) return SEC_E_INSUFFICIENT_MEMORY;
@@ -556,7 +557,7 @@ private:
 
 } // namespace
 
-SecurityFunctionTableA* InitSecurityInterfaceA() {
+SecurityFunctionTableA& TlsSecurityProvider() {
     static OpenSslProvider provider;
-    return &provider;
+    return provider;
 }

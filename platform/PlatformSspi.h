@@ -3,6 +3,11 @@
 // that turns received handshake bytes into tokens to send, stream sizes,
 // record encryption and decryption in place, and the shutdown token.
 //
+// The same interface offers the "Negotiate" and "NTLM" packages for HTTP
+// authentication: credentials (those of the logged-on user, or explicit ones
+// in a SEC_WINNT_AUTH_IDENTITY_A record) and a client context that turns the
+// server's token into the next token to send.
+//
 // The provider never holds bytes it has not reported as consumed: input is
 // taken one complete record at a time, and whatever follows the records it
 // used comes back as an "extra" buffer, so the caller can present the same
@@ -22,18 +27,23 @@ constexpr SECURITY_STATUS SecStatus(std::uint32_t value) {
 constexpr SECURITY_STATUS SEC_E_OK = 0;
 constexpr SECURITY_STATUS SEC_I_CONTINUE_NEEDED = SecStatus(0x00090312u);
 constexpr SECURITY_STATUS SEC_I_COMPLETE_NEEDED = SecStatus(0x00090313u);
+constexpr SECURITY_STATUS SEC_I_COMPLETE_AND_CONTINUE = SecStatus(0x00090314u);
 constexpr SECURITY_STATUS SEC_I_CONTEXT_EXPIRED = SecStatus(0x00090317u);
 constexpr SECURITY_STATUS SEC_I_INCOMPLETE_CREDENTIALS = SecStatus(0x00090320u);
 constexpr SECURITY_STATUS SEC_I_RENEGOTIATE = SecStatus(0x00090321u);
 constexpr SECURITY_STATUS SEC_E_INSUFFICIENT_MEMORY = SecStatus(0x80090300u);
 constexpr SECURITY_STATUS SEC_E_INVALID_HANDLE = SecStatus(0x80090301u);
 constexpr SECURITY_STATUS SEC_E_UNSUPPORTED_FUNCTION = SecStatus(0x80090302u);
+constexpr SECURITY_STATUS SEC_E_TARGET_UNKNOWN = SecStatus(0x80090303u);
 constexpr SECURITY_STATUS SEC_E_INTERNAL_ERROR = SecStatus(0x80090304u);
 constexpr SECURITY_STATUS SEC_E_SECPKG_NOT_FOUND = SecStatus(0x80090305u);
 constexpr SECURITY_STATUS SEC_E_INVALID_TOKEN = SecStatus(0x80090308u);
 constexpr SECURITY_STATUS SEC_E_MESSAGE_ALTERED = SecStatus(0x8009030Fu);
 constexpr SECURITY_STATUS SEC_E_OUT_OF_SEQUENCE = SecStatus(0x80090310u);
+constexpr SECURITY_STATUS SEC_E_LOGON_DENIED = SecStatus(0x8009030Cu);
+constexpr SECURITY_STATUS SEC_E_UNKNOWN_CREDENTIALS = SecStatus(0x8009030Du);
 constexpr SECURITY_STATUS SEC_E_NO_CREDENTIALS = SecStatus(0x8009030Eu);
+constexpr SECURITY_STATUS SEC_E_NO_AUTHENTICATING_AUTHORITY = SecStatus(0x80090311u);
 constexpr SECURITY_STATUS SEC_E_INCOMPLETE_MESSAGE = SecStatus(0x80090318u);
 constexpr SECURITY_STATUS SEC_E_BUFFER_TOO_SMALL = SecStatus(0x80090321u);
 constexpr SECURITY_STATUS SEC_E_DECRYPT_FAILURE = SecStatus(0x80090330u);
@@ -106,7 +116,28 @@ struct SCHANNEL_CRED {
 
 constexpr std::uint32_t SECPKG_CRED_OUTBOUND = 2;
 
-// Context request and return flags.
+// Explicit credentials for the Negotiate and NTLM packages; with
+// SEC_WINNT_AUTH_IDENTITY_ANSI the texts are 8-bit in the ANSI code page
+// (UTF-8), lengths without the terminating zero.
+constexpr std::uint32_t SEC_WINNT_AUTH_IDENTITY_ANSI = 1;
+
+struct SEC_WINNT_AUTH_IDENTITY_A {
+    const unsigned char* User = nullptr;
+    std::uint32_t UserLength = 0;
+    const unsigned char* Domain = nullptr;
+    std::uint32_t DomainLength = 0;
+    const unsigned char* Password = nullptr;
+    std::uint32_t PasswordLength = 0;
+    std::uint32_t Flags = SEC_WINNT_AUTH_IDENTITY_ANSI;
+};
+
+// Context request and return flags. For Negotiate, ISC_REQ_DELEGATE hands the
+// server a forwardable ticket only where the realm's policy marks the server
+// as trusted for delegation, never unconditionally.
+constexpr std::uint32_t ISC_REQ_DELEGATE = 0x1;
+constexpr std::uint32_t ISC_REQ_MUTUAL_AUTH = 0x2;
+constexpr std::uint32_t ISC_REQ_CONNECTION = 0x800;
+constexpr std::uint32_t ISC_REQ_INTEGRITY = 0x10000;
 constexpr std::uint32_t ISC_REQ_SEQUENCE_DETECT = 0x8;
 constexpr std::uint32_t ISC_REQ_REPLAY_DETECT = 0x4;
 constexpr std::uint32_t ISC_REQ_CONFIDENTIALITY = 0x10;
@@ -144,10 +175,13 @@ public:
 
     virtual SECURITY_STATUS EnumerateSecurityPackagesA(std::uint32_t* pcPackages,
                                                        SecPkgInfoA** ppPackageInfo) = 0;
+    // pAuthData: a SCHANNEL_CRED for the TLS package, a
+    // SEC_WINNT_AUTH_IDENTITY_A (or null for the logged-on user) for
+    // Negotiate and NTLM.
     virtual SECURITY_STATUS AcquireCredentialsHandleA(const char* pszPrincipal,
                                                       const char* pszPackage,
                                                       std::uint32_t fCredentialUse,
-                                                      const SCHANNEL_CRED* pAuthData,
+                                                      const void* pAuthData,
                                                       CredHandle* phCredential) = 0;
     virtual SECURITY_STATUS FreeCredentialsHandle(CredHandle* phCredential) = 0;
     // phContext null starts a conversation and fills phNewContext. When the
@@ -181,10 +215,19 @@ public:
                                            std::uint32_t MessageSeqNo, std::uint32_t* pfQOP) = 0;
     virtual SECURITY_STATUS DeleteSecurityContext(CtxtHandle* phContext) = 0;
     virtual SECURITY_STATUS FreeContextBuffer(void* pvContextBuffer) = 0;
+    // Finishes a token after SEC_I_COMPLETE_NEEDED or
+    // SEC_I_COMPLETE_AND_CONTINUE; packages that never ask for it do not
+    // support it.
+    virtual SECURITY_STATUS CompleteAuthToken(CtxtHandle* phContext, SecBufferDesc* pToken) {
+        return SEC_E_UNSUPPORTED_FUNCTION;
+    }
 };
 
 // The platform's provider; it lives as long as the process.
 SecurityFunctionTableA* InitSecurityInterfaceA();
 
-// The name of the TLS package the platform provider offers.
+// The names of the packages the platform provider offers: TLS, and the two
+// for HTTP authentication.
 constexpr const char* UNISP_NAME_A = "Microsoft Unified Security Protocol Provider";
+constexpr const char* NEGOSSP_NAME_A = "Negotiate";
+constexpr const char* NTLMSP_NAME_A = "NTLM";

@@ -1,9 +1,11 @@
 #include "clHttpAuth.h"
 
+#include "PlatformSspi.h"
 #include "RtlBase64.h"
 #include "RtlStrings.h"
 #include "RtlSync.h"
 #include "clHttpDigestAuth.h"
+#include "clHttpNtlmAuth.h"
 #include "clTranslator.h"
 
 #include <utility>
@@ -17,8 +19,11 @@ struct TRegistry {
     std::vector<std::unique_ptr<TclHttpAuthorization>> Schemes;
 
     TRegistry() {
+        // The provider must outlive the handshakes the registry frees last.
+        InitSecurityInterfaceA();
         Schemes.push_back(std::make_unique<TclHttpBasicAuthorization>());
         Schemes.push_back(std::make_unique<TclHttpDigestAuthorization>());
+        Schemes.push_back(std::make_unique<TclHttpNtlmAuthorization>());
     }
 };
 

@@ -14,10 +14,12 @@ String Hex(std::uint64_t value, int digits) {
 }
 
 // A quoted-string: the value between double quotes, with the two characters
-// that would end it early escaped.
+// that would end it early escaped. Control characters (a server's realm may
+// hold anything) are left out: they have no place in a header line.
 String Quoted(StringView value) {
     String text = u"\"";
     for (char16_t c : value) {
+        if ((c < 0x20 && c != u'\t') || c == 0x7F) continue;
         if (c == u'"' || c == u'\\') text += u'\\';
         text += c;
     }
@@ -32,11 +34,26 @@ String ChooseQop(StringView offered) {
     return {};
 }
 
+// A parameter's value: a quoted-string loses its quotes and its escapes
+// ("DOMAIN\\users" is DOMAIN\users), a token is taken as it stands.
+String ItemValue(const TclHeaderFieldList& AItems, StringView AChallenge, StringView AName) {
+    const String raw = Trim(AItems.FindFieldItem(AChallenge, AName).Value);
+    if (raw.size() < 2 || raw.front() != raw.back() || !TclHeaderFieldList::IsQuoteChar(raw[0]))
+        return raw;
+    if (raw[0] != u'"') return raw.substr(1, raw.size() - 2);
+    String value;
+    for (std::size_t i = 1; i + 1 < raw.size(); ++i) {
+        if (raw[i] == u'\\' && i + 2 < raw.size()) ++i;
+        value += raw[i];
+    }
+    return value;
+}
+
 } // namespace
 
 void TclDigestChallenge::Parse(StringView AChallenge) {
     const TclHeaderFieldList items;
-    auto item = [&](StringView name) { return items.GetFieldValueItem(AChallenge, name); };
+    auto item = [&](StringView name) { return ItemValue(items, AChallenge, name); };
     FCharSet = item(u"charset");
     FRealm = item(u"realm");
     FDomain = item(u"domain");

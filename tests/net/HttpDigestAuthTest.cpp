@@ -108,9 +108,14 @@ TEST(HttpAuthDigest, Md5SessAndUnknownAlgorithms) {
     EXPECT_EQ(Answer(u"Digest realm=\"r\", nonce=\"n\"", u"", u"pw"), u"") << "no user name";
 }
 
-TEST(HttpAuthDigest, QuotedValuesAreEscaped) {
+TEST(HttpAuthDigest, QuotedStringsAreReadAndWrittenWithTheirEscapes) {
     const String answer = Answer(u"Digest realm=\"r\", nonce=\"n\"", u"a\"b\\c");
     EXPECT_NE(answer.find(u"username=\"a\\\"b\\\\c\""), String::npos) << StringToUtf8(answer);
+    // realm="DOMAIN\\users" is DOMAIN\users: hashed as that, and sent back
+    // escaped as it came.
+    const String domain = Answer(u"Digest realm=\"DOMAIN\\\\users\", nonce=\"n\"");
+    EXPECT_NE(domain.find(u"realm=\"DOMAIN\\\\users\""), String::npos) << StringToUtf8(domain);
+    EXPECT_EQ(Item(domain, u"response"), u"498fb3206c4fee2dc3cd2e5dbc95e8cf");
 }
 
 TEST(HttpAuthDigest, ClientNonceFromTheClock) {

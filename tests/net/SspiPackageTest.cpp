@@ -29,7 +29,7 @@ public:
         return SEC_E_OK;
     }
     SECURITY_STATUS AcquireCredentialsHandleA(const char*, const char* pszPackage, std::uint32_t,
-                                              const SCHANNEL_CRED*, CredHandle*) override {
+                                              const void*, CredHandle*) override {
         FAskedFor = pszPackage;
         return SEC_E_SECPKG_NOT_FOUND;
     }
