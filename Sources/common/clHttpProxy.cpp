@@ -5,6 +5,7 @@
 #include "clUriUtils.h"
 
 #include "RtlConvert.h"
+#include "RtlRestore.h"
 #include "RtlStream.h"
 #include "WinSockError.h"
 
@@ -24,18 +25,6 @@ bool IsStaleConnectionError(const EclSocketError& AError) {
     const int code = AError.ErrorCode();
     return code == ws::WSAECONNABORTED || code == ws::WSAENOTSOCK || code == ws::WSAECONNRESET;
 }
-
-// Clears a variable when the scope ends, by an exception too.
-class TClearOnExit {
-public:
-    explicit TClearOnExit(TclTcpClientConnection*& AVariable) : FVariable(AVariable) {}
-    ~TClearOnExit() { FVariable = nullptr; }
-    TClearOnExit(const TClearOnExit&) = delete;
-    TClearOnExit& operator=(const TClearOnExit&) = delete;
-
-private:
-    TclTcpClientConnection*& FVariable;
-};
 
 } // namespace
 
@@ -95,8 +84,8 @@ TclTcpClientConnection* TclHttpProxy::Connect(StringView AHost, int APort) {
 }
 
 void TclHttpProxy::Connect(TclTcpClientConnection* AConnection, StringView AHost, int APort) {
+    const TRestore<TclTcpClientConnection*> restore(FExternalConnection);
     FExternalConnection = AConnection;
-    const TClearOnExit restore(FExternalConnection);
     TStringList header;
     FRequestHeader->AssignHeader(header);
     Tunnel(header, AHost, APort);
