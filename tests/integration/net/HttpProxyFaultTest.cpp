@@ -309,3 +309,27 @@ TEST(HttpProxyFault, BasicChallengeIsAnsweredOnANewConnection) {
     EXPECT_NE(peer.Received(1).find("Proxy-Authorization: Basic dXNlcjpwYXNz\r\n"),
               std::string::npos);
 }
+
+// A proxy that says nothing in Proxy-Connection but closes in Connection is
+// taken at its word: the Digest answer goes on a new connection, not into
+// the one being closed.
+TEST(HttpProxyFault, ConnectionCloseOnA407IsHonoured) {
+    SequentialPeer peer(
+        {{ReceiveHead(),
+          FaultServer::Send("HTTP/1.1 407 Proxy Authentication Required\r\nConnection: close\r\n"
+                            "Proxy-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\n"
+                            "Content-Length: 0\r\n\r\n"),
+          NoteClose()},
+         {ReceiveHead(), FaultServer::Send("HTTP/1.1 200 OK\r\n\r\n")}});
+    auto proxy = Proxy(peer.Port());
+    proxy->SetRequestVersion(hvHttp1_1);
+    proxy->SetUserName(u"user");
+    int opens = 0;
+    proxy->OnOpen = [&](TPersistent*) { ++opens; };
+    proxy->Connect(u"h", 443);
+    peer.Join();
+    EXPECT_EQ(opens, 2);
+    // Closed by us, with nothing more sent on it.
+    EXPECT_EQ(peer.Received(0).substr(peer.Received(0).size() - 8), "<closed>");
+    EXPECT_NE(peer.Received(1).find("Proxy-Authorization: Digest"), std::string::npos);
+}
