@@ -9,6 +9,7 @@
 #include "clZLibStreams.h"
 
 #include "RtlException.h"
+#include "RtlRestore.h"
 #include "WinSockError.h"
 
 #include <algorithm>
@@ -21,19 +22,6 @@ namespace {
 constexpr std::uint8_t kCR = 13;
 constexpr std::uint8_t kLF = 10;
 constexpr std::uint8_t kSpace = 32;
-
-// Gives a value back to its variable when the scope ends, by an exception too.
-template <class T> class TRestore {
-public:
-    explicit TRestore(T& AVariable) : FVariable(AVariable), FValue(AVariable) {}
-    ~TRestore() { FVariable = FValue; }
-    TRestore(const TRestore&) = delete;
-    TRestore& operator=(const TRestore&) = delete;
-
-private:
-    T& FVariable;
-    T FValue;
-};
 
 std::size_t Find(const std::uint8_t* ABuffer, std::size_t AFrom, std::size_t ASize,
                  std::uint8_t AByte) {

@@ -23,6 +23,9 @@ class TclTcpConnection;
 class TclHttpResponseHeader;
 
 enum TclHttpVersion { hvHttp1_0, hvHttp1_1 };
+// atBasic sends Basic credentials before any challenge; atAutoDetect waits
+// for one.
+enum TclAuthorizationType { atBasic, atAutoDetect };
 
 // A head block (status line and fields) may not grow beyond this; a peer that
 // sends more is not speaking HTTP to us.

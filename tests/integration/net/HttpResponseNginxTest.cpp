@@ -2,7 +2,7 @@
 // plain: gzip on the fly (chunked), gzip_static (with a length), 204, 304,
 // HEAD, a 404 with a body. curl is the reference client: every decoded body
 // must equal what `curl --compressed` prints.
-#include "PeerProcess.h"
+#include "NginxProcess.h"
 #include "SelfSignedCertificate.h"
 
 #include "clHttpHeader.h"
@@ -42,26 +42,15 @@ public:
         WriteFileBytes(www + "/static/data.json", Document());
         RunCommand("gzip -k -9 '" + www + "/static/data.json'", &status);
         EXPECT_EQ(status, 0);
-
-        std::string conf = "daemon off;\nmaster_process off;\npid " + FDir.File("nginx.pid") +
-                           ";\nerror_log " + FDir.File("error.log") +
-                           ";\nevents { worker_connections 16; }\nhttp {\n access_log off;\n"
-                           " types { application/json json; text/html html; }\n";
-        for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
-            conf += std::string(" ") + temp + "_temp_path " + FDir.File(temp) + ";\n";
-        conf += " server {\n  listen 127.0.0.1:" + std::to_string(FTlsPort) +
-                " ssl;\n  listen 127.0.0.1:" + std::to_string(FPlainPort) +
-                ";\n  ssl_certificate " + certificate.Cert() + ";\n  ssl_certificate_key " +
-                certificate.Key() + ";\n  root " + www +
+        FNginx = std::make_unique<NginxProcess>(
+            " types { application/json json; text/html html; }\n server {\n  listen 127.0.0.1:" +
+                std::to_string(FTlsPort) + " ssl;\n  listen 127.0.0.1:" +
+                std::to_string(FPlainPort) + ";\n  ssl_certificate " + certificate.Cert() +
+                ";\n  ssl_certificate_key " + certificate.Key() + ";\n  root " + www +
                 ";\n  gzip on;\n  gzip_types application/json;\n  gzip_min_length 1;\n"
                 "  location /static/ { gzip_static on; }\n"
-                "  location = /empty { return 204; }\n }\n}\n";
-        WriteFileBytes(FDir.File("nginx.conf"), conf);
-        FProcess = std::make_unique<PeerProcess>(
-            std::vector<std::string>{"/usr/sbin/nginx", "-p", FDir.Path(), "-e",
-                                     FDir.File("error.log"), "-c", FDir.File("nginx.conf")});
-        EXPECT_TRUE(FProcess->WaitForTcp(FTlsPort)) << "nginx did not start";
-        EXPECT_TRUE(FProcess->WaitForTcp(FPlainPort));
+                "  location = /empty { return 204; }\n }\n",
+            FTlsPort);
     }
     int TlsPort() const { return FTlsPort; }
     int PlainPort() const { return FPlainPort; }
@@ -70,7 +59,7 @@ private:
     TempDir FDir;
     int FTlsPort;
     int FPlainPort;
-    std::unique_ptr<PeerProcess> FProcess;
+    std::unique_ptr<NginxProcess> FNginx;
 };
 
 class TClient : public TclTcpClientTls {

@@ -3,6 +3,7 @@
 // certificate check with its ignore flags, and a real error after a failed
 // handshake.
 #include "FaultServer.h"
+#include "NginxProcess.h"
 #include "PeerProcess.h"
 #include "Privileged.h"
 
@@ -213,28 +214,18 @@ private:
 // version of each session in its answer.
 class Nginx {
 public:
-    Nginx(const TestPki& pki, const std::string& protocol) : FPort(FreeLoopbackPort()) {
-        const std::string conf = FDir.File("nginx.conf");
-        std::string text = "daemon off;\nmaster_process off;\npid " + FDir.File("nginx.pid") +
-                           ";\nerror_log " + FDir.File("error.log") +
-                           ";\nevents { worker_connections 16; }\nhttp {\n access_log off;\n";
-        for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
-            text += std::string(" ") + temp + "_temp_path " + FDir.File(temp) + ";\n";
-        text += " server {\n  listen 127.0.0.1:" + std::to_string(FPort) +
-                " ssl;\n  ssl_certificate " + pki.Cert("good") + ";\n  ssl_certificate_key " +
-                pki.Key("good") + ";\n  ssl_protocols " + protocol +
-                ";\n  location / { return 200 \"served $ssl_protocol\\n\"; }\n }\n}\n";
-        testing_support::WriteFileBytes(conf, text);
-        FProcess = std::make_unique<PeerProcess>(std::vector<std::string>{
-            "/usr/sbin/nginx", "-p", FDir.Path(), "-e", FDir.File("error.log"), "-c", conf});
-        EXPECT_TRUE(FProcess->WaitForTcp(FPort)) << "nginx did not start";
-    }
+    Nginx(const TestPki& pki, const std::string& protocol)
+        : FPort(FreeLoopbackPort()),
+          FNginx(" server {\n  listen 127.0.0.1:" + std::to_string(FPort) +
+                     " ssl;\n  ssl_certificate " + pki.Cert("good") + ";\n  ssl_certificate_key " +
+                     pki.Key("good") + ";\n  ssl_protocols " + protocol +
+                     ";\n  location / { return 200 \"served $ssl_protocol\\n\"; }\n }\n",
+                 FPort) {}
     int Port() const { return FPort; }
 
 private:
-    TempDir FDir;
     int FPort;
-    std::unique_ptr<PeerProcess> FProcess;
+    NginxProcess FNginx;
 };
 
 std::unique_ptr<TclTcpClientConnection> Client(TclTlsFlags flags,

@@ -1,0 +1,335 @@
+// The proxy tunnel against scripted proxies, for what real proxies will not
+// answer on demand: redirects, interim and other non-2xx answers to CONNECT,
+// a 200 followed in the same packet by the target's first bytes, a Digest
+// 407 answered on the same connection, a port change between two tunnels,
+// and a kept-alive connection that died between two tunnels.
+#include "FaultServer.h"
+#include "PeerProcess.h"
+
+#include "clHttpProxy.h"
+
+#include "RtlStream.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Reads one request head (up to its empty line) into `received`.
+FaultServer::Step ReceiveHead() {
+    return [](int fd, std::string& received) {
+        const std::size_t start = received.size();
+        char c = 0;
+        while (received.size() - start < 4 || received.compare(received.size() - 4, 4, "\r\n\r\n"))
+            if (::recv(fd, &c, 1, 0) == 1)
+                received += c;
+            else
+                return;
+    };
+}
+
+// Waits (at most 10 s) for the client to close and notes it.
+FaultServer::Step NoteClose() {
+    return [](int fd, std::string& received) {
+        pollfd p{fd, POLLIN, 0};
+        char c = 0;
+        if (::poll(&p, 1, 10000) == 1 && ::recv(fd, &c, 1, 0) == 0) received += "<closed>";
+    };
+}
+
+// A scripted proxy that serves several connections one after the other on
+// one listening socket, each with its own steps, and notes what each got.
+class SequentialPeer {
+public:
+    explicit SequentialPeer(std::vector<std::vector<FaultServer::Step>> AConnections)
+        : FReceived(AConnections.size()) {
+        FListen = BindLoopback(SOCK_STREAM, FPort);
+        ::listen(FListen, 4);
+        FThread = std::thread([this, connections = std::move(AConnections)]() mutable {
+            for (std::size_t i = 0; i < connections.size(); ++i) {
+                pollfd p{FListen, POLLIN, 0};
+                if (::poll(&p, 1, 10000) != 1) return;
+                const int fd = ::accept(FListen, nullptr, nullptr);
+                if (fd < 0) return;
+                for (FaultServer::Step& step : connections[i])
+                    step(fd, FReceived[i]);
+                ::close(fd);
+            }
+        });
+    }
+    ~SequentialPeer() {
+        ::shutdown(FListen, SHUT_RDWR);
+        Join();
+        ::close(FListen);
+    }
+    int Port() const { return FPort; }
+    void Join() {
+        if (FThread.joinable()) FThread.join();
+    }
+    const std::string& Received(std::size_t AConnection) const { return FReceived[AConnection]; }
+
+private:
+    int FListen = -1;
+    int FPort = 0;
+    std::vector<std::string> FReceived;
+    std::thread FThread;
+};
+
+std::unique_ptr<TclHttpProxy> Proxy(int APort) {
+    auto proxy = std::make_unique<TclHttpProxy>();
+    proxy->SetServer(u"127.0.0.1");
+    proxy->SetPort(APort);
+    proxy->SetTimeOut(5000);
+    return proxy;
+}
+
+std::string ReadOnce(TclTcpClientConnection& AConnection) {
+    TBytesStream data;
+    AConnection.ReadData(&data);
+    const TBytes bytes = data.DataBytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+int Count(const std::string& AText, const std::string& APart) {
+    int n = 0;
+    for (std::size_t at = AText.find(APart); at != std::string::npos;
+         at = AText.find(APart, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// The request carries exactly the fields it should, and the target's first
+// bytes, sent in the same packet as the 200, stay for the layer above.
+TEST(HttpProxyFault, TunnelLeavesTheTargetsBytesUnread) {
+    const std::string greeting("\x16\x03\x01\x00\x05hello", 10);
+    FaultServer peer({ReceiveHead(),
+                      FaultServer::Send("HTTP/1.0 200 Connection established\r\n\r\n" + greeting),
+                      FaultServer::Stall(3000)});
+    auto proxy = Proxy(peer.Port());
+    std::vector<std::string> sent;
+    proxy->OnSendRequest = [&](TclHttpProxy*, StringView host, int port, const TStrings& lines) {
+        sent.push_back(StringToUtf8(String(host)) + ":" + std::to_string(port) + " " +
+                       std::to_string(lines.Count()));
+    };
+    TclTcpClientConnection* tunnel = proxy->Connect(u"h", 443);
+    EXPECT_EQ(proxy->GetStatusCode(), 200);
+    EXPECT_EQ(proxy->GetStatusText(), u"Connection established");
+    EXPECT_EQ(ReadOnce(*tunnel), greeting);
+    peer.Join();
+    EXPECT_EQ(peer.Received(), "CONNECT h:443 HTTP/1.0\r\nHost: h:443\r\n"
+                               "User-Agent: Mozilla/4.0 (compatible; Tarnwick)\r\n"
+                               "Proxy-Connection: Keep-Alive\r\nConnection: Keep-Alive\r\n\r\n");
+    EXPECT_EQ(sent, (std::vector<std::string>{"h:443 6"}));
+}
+
+// Only 2xx establishes a tunnel; every other final answer is a refusal that
+// names the proxy's status line, its code and its body. Interim 100s are
+// passed over.
+TEST(HttpProxyFault, EveryOtherAnswerIsARefusal) {
+    struct TCase {
+        std::string Answer;
+        int Code;
+        const char16_t* Body;
+    };
+    const TCase cases[] = {
+        {"HTTP/1.1 302 Found\r\nLocation: http://elsewhere/\r\nContent-Length: 5\r\n\r\nmoved", 302,
+         u"moved\r\n"},
+        {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n", 101, u""},
+        {"HTTP/1.1 304 Not Modified\r\n\r\n", 304, u""},
+        {"HTTP/1.1 305 Use Proxy\r\nContent-Length: 0\r\n\r\n", 305, u""},
+        {"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\n"
+         "Content-Length: 0\r\n\r\n",
+         401, u""},
+        {"HTTP/1.0 403 Forbidden\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nno \xc3\xa9",
+         403, u"no \u00e9\r\n"},
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n", 502,
+         u""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Answer.substr(0, 30));
+        FaultServer peer({ReceiveHead(), FaultServer::Send(c.Answer)});
+        auto proxy = Proxy(peer.Port());
+        try {
+            proxy->Connect(u"h", 443);
+            ADD_FAILURE() << "a tunnel was reported";
+        } catch (const EclHttpProxyError& e) {
+            EXPECT_EQ(e.ErrorCode(), c.Code);
+            EXPECT_EQ(e.Message(),
+                      Utf8ToString(c.Answer.substr(c.Answer.rfind("HTTP/1."),
+                                                   c.Answer.find('\r', c.Answer.rfind("HTTP/1.")) -
+                                                       c.Answer.rfind("HTTP/1."))));
+            EXPECT_EQ(e.ResponseText(), c.Body);
+        }
+    }
+
+    FaultServer interim({ReceiveHead(), FaultServer::Send("HTTP/1.1 100 Continue\r\n\r\n"
+                                                          "HTTP/1.1 200 OK\r\n\r\n")});
+    auto proxy = Proxy(interim.Port());
+    proxy->Connect(u"h", 443);
+    EXPECT_EQ(proxy->GetStatusCode(), 200);
+}
+
+// Digest does not ask for a new connection: the second CONNECT goes over the
+// same one, with the answer; the connection the proxy keeps alive stays.
+TEST(HttpProxyFault, DigestChallengeIsAnsweredOnTheSameConnection) {
+    FaultServer peer(
+        {ReceiveHead(),
+         FaultServer::Send(
+             "HTTP/1.1 407 Proxy Authentication Required\r\n"
+             "Proxy-Authenticate: Digest realm=\"proxy\", nonce=\"abc\", qop=\"auth\"\r\n"
+             "Content-Length: 6\r\n\r\ndenied"),
+         ReceiveHead(), FaultServer::Send("HTTP/1.1 200 OK\r\n\r\n"), FaultServer::Stall(500)});
+    auto proxy = Proxy(peer.Port());
+    proxy->SetUserName(u"user");
+    proxy->SetPassword(u"secret");
+    proxy->SetRequestVersion(hvHttp1_1);
+    int closes = 0;
+    proxy->OnClose = [&](TPersistent*) { ++closes; };
+    proxy->Connect(u"target.test", 8443);
+    EXPECT_EQ(proxy->GetStatusCode(), 200);
+    EXPECT_TRUE(proxy->Active());
+    EXPECT_EQ(closes, 0);
+    peer.Join();
+    const std::string received = peer.Received();
+    EXPECT_EQ(Count(received, "CONNECT target.test:8443 HTTP/1.1\r\n"), 2);
+    EXPECT_EQ(Count(received, "Proxy-Authorization: Digest username=\"user\", realm=\"proxy\""), 1);
+    EXPECT_LT(received.find("CONNECT", 1), received.find("Proxy-Authorization"));
+}
+
+// A 407 that no scheme can answer, or one more than MaxAuthRetries allows,
+// is a refusal: it never ends as if a tunnel were there.
+TEST(HttpProxyFault, UnanswerableChallengesRaise) {
+    const std::string bearer =
+        "HTTP/1.1 407 Proxy Authentication Required\r\n"
+        "Proxy-Authenticate: Bearer realm=\"x\"\r\nContent-Length: 4\r\n\r\nnope";
+    {
+        FaultServer peer({ReceiveHead(), FaultServer::Send(bearer)});
+        auto proxy = Proxy(peer.Port());
+        proxy->SetUserName(u"user");
+        try {
+            proxy->Connect(u"h", 443);
+            ADD_FAILURE() << "a tunnel was reported";
+        } catch (const EclHttpProxyError& e) {
+            EXPECT_EQ(e.ErrorCode(), 407);
+            EXPECT_EQ(e.ResponseText(), u"nope\r\n");
+        }
+    }
+    const std::string digest = "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                               "Proxy-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\n"
+                               "Content-Length: 0\r\n\r\n";
+    FaultServer peer({ReceiveHead(), FaultServer::Send(digest), ReceiveHead(),
+                      FaultServer::Send(digest), ReceiveHead(), FaultServer::Send(digest)});
+    auto proxy = Proxy(peer.Port());
+    proxy->SetUserName(u"user");
+    proxy->SetRequestVersion(hvHttp1_1);
+    proxy->SetMaxAuthRetries(2);
+    try {
+        proxy->Connect(u"h", 443);
+        ADD_FAILURE() << "a tunnel was reported";
+    } catch (const EclHttpProxyError& e) {
+        EXPECT_EQ(e.ErrorCode(), 407);
+    }
+    peer.Join();
+    EXPECT_EQ(Count(peer.Received(), "CONNECT h:443"), 3);
+}
+
+// With atBasic the first CONNECT already carries the credentials.
+TEST(HttpProxyFault, BasicBeforeAnyChallenge) {
+    FaultServer peer({ReceiveHead(), FaultServer::Send("HTTP/1.0 200 OK\r\n\r\n")});
+    auto proxy = Proxy(peer.Port());
+    proxy->SetUserName(u"user");
+    proxy->SetPassword(u"pass");
+    proxy->SetAuthorizationType(atBasic);
+    proxy->GetRequestHeader().SetUserAgent(u"mine");
+    proxy->Connect(u"::1", 443);
+    peer.Join();
+    EXPECT_EQ(peer.Received(), "CONNECT [::1]:443 HTTP/1.0\r\nUser-Agent: mine\r\n"
+                               "Proxy-Authorization: Basic dXNlcjpwYXNz\r\nHost: [::1]:443\r\n"
+                               "Proxy-Connection: Keep-Alive\r\nConnection: Keep-Alive\r\n\r\n");
+}
+
+// A tunnel to the same proxy on another port needs a connection of its own:
+// the old one is closed first.
+TEST(HttpProxyFault, PortChangeClosesTheOldConnection) {
+    FaultServer first({ReceiveHead(), FaultServer::Send("HTTP/1.0 200 OK\r\n\r\n"), NoteClose()});
+    FaultServer second({ReceiveHead(), FaultServer::Send("HTTP/1.0 200 OK\r\n\r\n")});
+    auto proxy = Proxy(first.Port());
+    proxy->Connect(u"h", 443);
+    proxy->SetPort(second.Port());
+    proxy->Connect(u"h", 444);
+    first.Join();
+    second.Join();
+    EXPECT_EQ(first.Received().substr(first.Received().size() - 8), "<closed>");
+    EXPECT_EQ(Count(second.Received(), "CONNECT h:444"), 1);
+}
+
+// A kept connection that the proxy dropped between two tunnels fails on
+// first use; the tunnel is then asked for on a fresh connection.
+TEST(HttpProxyFault, DeadKeptConnectionIsReplaced) {
+    SequentialPeer peer({{ReceiveHead(), FaultServer::Send("HTTP/1.1 200 OK\r\n\r\n")},
+                         {ReceiveHead(), FaultServer::Send("HTTP/1.1 200 OK\r\n\r\n")}});
+    auto proxy = Proxy(peer.Port());
+    proxy->SetRequestVersion(hvHttp1_1);
+    proxy->Connect(u"h", 443);
+    // The peer closes the first connection once it has answered.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(proxy->Active());
+    proxy->Connect(u"h", 444);
+    EXPECT_EQ(proxy->GetStatusCode(), 200);
+    peer.Join();
+    EXPECT_EQ(Count(peer.Received(1), "CONNECT h:444"), 1);
+}
+
+// Basic asks for a new connection: after the first 407 the connection is
+// closed, even one the proxy would keep, and the answer goes on a new one.
+TEST(HttpProxyFault, BasicChallengeIsAnsweredOnANewConnection) {
+    SequentialPeer peer({{ReceiveHead(),
+                          FaultServer::Send("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                            "Proxy-Authenticate: Basic realm=\"proxy\"\r\n"
+                                            "Content-Length: 0\r\n\r\n"),
+                          NoteClose()},
+                         {ReceiveHead(), FaultServer::Send("HTTP/1.1 200 OK\r\n\r\n")}});
+    auto proxy = Proxy(peer.Port());
+    proxy->SetRequestVersion(hvHttp1_1);
+    proxy->SetUserName(u"user");
+    proxy->SetPassword(u"pass");
+    proxy->Connect(u"h", 443);
+    peer.Join();
+    EXPECT_EQ(peer.Received(0).find("Proxy-Authorization"), std::string::npos);
+    EXPECT_EQ(peer.Received(0).substr(peer.Received(0).size() - 8), "<closed>");
+    EXPECT_NE(peer.Received(1).find("Proxy-Authorization: Basic dXNlcjpwYXNz\r\n"),
+              std::string::npos);
+}
+
+// A proxy that says nothing in Proxy-Connection but closes in Connection is
+// taken at its word: the Digest answer goes on a new connection, not into
+// the one being closed.
+TEST(HttpProxyFault, ConnectionCloseOnA407IsHonoured) {
+    SequentialPeer peer(
+        {{ReceiveHead(),
+          FaultServer::Send("HTTP/1.1 407 Proxy Authentication Required\r\nConnection: close\r\n"
+                            "Proxy-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\n"
+                            "Content-Length: 0\r\n\r\n"),
+          NoteClose()},
+         {ReceiveHead(), FaultServer::Send("HTTP/1.1 200 OK\r\n\r\n")}});
+    auto proxy = Proxy(peer.Port());
+    proxy->SetRequestVersion(hvHttp1_1);
+    proxy->SetUserName(u"user");
+    int opens = 0;
+    proxy->OnOpen = [&](TPersistent*) { ++opens; };
+    proxy->Connect(u"h", 443);
+    peer.Join();
+    EXPECT_EQ(opens, 2);
+    // Closed by us, with nothing more sent on it.
+    EXPECT_EQ(peer.Received(0).substr(peer.Received(0).size() - 8), "<closed>");
+    EXPECT_NE(peer.Received(1).find("Proxy-Authorization: Digest"), std::string::npos);
+}
