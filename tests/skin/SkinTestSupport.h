@@ -1,5 +1,5 @@
 // A headless scene for the skin controls: a borderless form whose
-// registered skinned form has a known background picture, so every pixel a
+// skinned form has a known background picture, so every pixel a
 // transparent control shows can be computed.
 #pragma once
 
@@ -41,13 +41,13 @@ protected:
         Form = new TForm(Application());
         Form->SetBorderStyle(bsNone);
         Form->SetBounds(0, 0, kWidth, kHeight);
+        // The skinned form registers itself; with no custom picture it keeps
+        // the pattern put into its picture.
         Skin = new TZuSkinForm(Form);
-        Skin->Style = ssPicture;
+        Skin->SetStyle(ssPicture);
         FillPattern(*Skin->BackgroundPicture(), kWidth, kHeight);
-        FormSkinHelper()->Add(Form, Skin);
     }
     void TearDown() override {
-        FormSkinHelper()->Remove(Form);
         DestroyApplication();
         FreeStore();
     }
@@ -58,10 +58,15 @@ protected:
         FreeSkinResManager();
         FreeZuSkinResDM();
     }
+    // Shown, and past the skin's start-up hiding (the window stays fully
+    // transparent until it has been painted once).
     void Show() {
         Form->ShowForm();
         platform::headless::PumpMessages();
+        platform::headless::AdvanceClock(kStartHidingMs);
+        platform::headless::PumpMessages();
     }
+    static constexpr std::uint32_t kStartHidingMs = 30;
     // The control as the screen shows it (0xAARRGGBB, alpha 255).
     static platform::win::WindowPicture Capture(TWinControl* control) {
         platform::headless::PumpMessages();

@@ -1,0 +1,276 @@
+// The main window as the skin draws it, pixel by pixel under the portable
+// blending: the tiled "背景" picture behind the client area, the title band
+// and frame from the same picture with their lines, the buttons' strips over
+// it, the rounded shape, and the title band as the place to drag it by.
+#include "FrmApplication.h"
+#include "GR32_Bindings_zu.h"
+#include "TestSupport.h"
+#include "WinCapture.h"
+#include "WinHeadless.h"
+#include "uZuSkinButton.h"
+#include "uZuSkinForm.h"
+#include "uZuSkinPanel.h"
+#include "uZuSkinResDM.h"
+#include "uZuSkinResManager.h"
+#include "unitMain.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::win::WindowPicture;
+
+constexpr int kW = 649, kH = 378, kFrame = 2, kTitle = 27;
+
+class MainWindowSkin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeSkinResManager();
+        FreeZuSkinResDM();
+        platform::headless::Install();
+        ForcePortableBindings(true); // the reference blending
+        CreateApplication();
+        Application()->MessageBoxHook = [](StringView, StringView, UINT) { return IDOK; };
+        Application()->OnException = [](TPersistent*, const std::exception&) {};
+        AppPath = Utf8ToString(Dir.Path() + "/");
+        Application()->CreateForm(MainFrm);
+        MainFrm->ShowForm();
+        Pump();
+        platform::headless::AdvanceClock(30); // past the start-up hiding
+        Pump();
+        Background = SkinResManager()->GetImageByName(u"背景");
+        ASSERT_NE(Background, nullptr);
+    }
+    void TearDown() override {
+        ForcePortableBindings(false);
+        DestroyApplication();
+        FreeSkinResManager();
+        FreeZuSkinResDM();
+        AppPath.clear();
+    }
+    static void Pump() { platform::headless::PumpMessages(); }
+    HWND Window() const { return MainFrm->Handle(); }
+    RECT WindowRect() const {
+        RECT rc{};
+        GetWindowRect(MainFrm->Handle(), &rc);
+        return rc;
+    }
+    // The tile of "背景" that shows at window pixel (x, y).
+    TColor32 Tile(int x, int y) const {
+        return Background->GetPixel(x % Background->Width(), y % Background->Height());
+    }
+    LRESULT HitTest(int windowX, int windowY) const {
+        const RECT rc = WindowRect();
+        return SendMessageW(MainFrm->Handle(), WM_NCHITTEST, 0,
+                            PointToLParam(rc.left + windowX, rc.top + windowY));
+    }
+    // Every client pixel outside the visible controls is the tile behind it;
+    // over a button, its strip's opaque pixels replace the tile and its
+    // clear ones show it.
+    void ExpectClientGolden(const WindowPicture& window, int buttonFrame) const {
+        std::vector<std::vector<bool>> covered(kH, std::vector<bool>(kW, false));
+        for (int i = 0; i < MainFrm->ControlCount(); ++i) {
+            TControl* c = MainFrm->Controls(i);
+            if (!c->GetVisible() || c->GetWidth() == 0) continue;
+            for (int y = c->GetTop(); y < c->GetTop() + c->GetHeight(); ++y)
+                for (int x = c->GetLeft(); x < c->GetLeft() + c->GetWidth(); ++x)
+                    covered[static_cast<std::size_t>(y + kTitle)][static_cast<std::size_t>(x + kFrame)] = true;
+        }
+        int checked = 0;
+        for (int y = kTitle; y < kH - kFrame; ++y)
+            for (int x = kFrame; x < kW - kFrame; ++x) {
+                if (covered[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]) continue;
+                ASSERT_EQ(window.At(x, y), Tile(x, y)) << x << "," << y;
+                ++checked;
+            }
+        EXPECT_GT(checked, 645 * 349 / 2);
+        for (TZuSkinImageButton* b : {MainFrm->ZuSkinImageButton1, MainFrm->btnReset,
+                                      MainFrm->btnPrev, MainFrm->btnNext, MainFrm->btnAbout}) {
+            const TBitmap32& strip = *b->Pictures().SourceImage();
+            const int frame = b == Pressed ? buttonFrame : 0;
+            for (int y = 0; y < 84; ++y)
+                for (int x = 0; x < 88; ++x) {
+                    const TColor32 s = strip.GetPixel(frame * 88 + x, y);
+                    const int wx = b->GetLeft() + kFrame + x, wy = b->GetTop() + kTitle + y;
+                    if (s >> 24 == 255) {
+                        ASSERT_EQ(window.At(wx, wy), s) << StringToUtf8(b->GetName()) << x << "," << y;
+                    } else if (s >> 24 == 0) {
+                        ASSERT_EQ(window.At(wx, wy), Tile(wx, wy))
+                            << StringToUtf8(b->GetName()) << x << "," << y;
+                    }
+                }
+        }
+    }
+    // The visible panel has no fill: its top and bottom rows (no label
+    // reaches them) are the tile.
+    void ExpectPanelClear(const WindowPicture& window, TZuSkinPanel* panel) const {
+        for (int x = 0; x < panel->GetWidth(); ++x)
+            for (int y : {0, panel->GetHeight() - 1}) {
+                const int wx = panel->GetLeft() + kFrame + x, wy = panel->GetTop() + kTitle + y;
+                ASSERT_EQ(window.At(wx, wy), Tile(wx, wy)) << x << "," << y;
+            }
+    }
+
+    testing_support::TempDir Dir;
+    TBitmap32* Background = nullptr;
+    TZuSkinImageButton* Pressed = nullptr;
+};
+
+// One pixel of `under` with `line` blended over it as the frame lines are.
+TColor32 Blended(TColor32 under, TColor32 line) {
+    TBitmap32 one;
+    one.SetSize(1, 1);
+    one.SetPixel(0, 0, under);
+    one.SetPixelTS(0, 0, line);
+    return one.GetPixel(0, 0);
+}
+
+TEST_F(MainWindowSkin, WindowMeasures649By378CentredWithTheSkinsFrame) {
+    const RECT rc = WindowRect();
+    EXPECT_EQ(rc.right - rc.left, kW);
+    EXPECT_EQ(rc.bottom - rc.top, kH);
+    EXPECT_EQ(rc.left, (1280 - kW) / 2);
+    EXPECT_EQ(rc.top, (1024 - kH) / 2);
+    RECT client{};
+    GetClientRect(Window(), &client);
+    EXPECT_EQ(client.right, 645);
+    EXPECT_EQ(client.bottom, 349);
+    POINT origin{0, 0};
+    ClientToScreen(Window(), &origin);
+    EXPECT_EQ(origin.x - rc.left, kFrame);
+    EXPECT_EQ(origin.y - rc.top, kTitle);
+    // No platform caption, frame or system menu.
+    const LONG style = GetWindowLongW(Window(), GWL_STYLE);
+    EXPECT_EQ(style & (WS_BORDER | WS_DLGFRAME | WS_SYSMENU), 0);
+    EXPECT_EQ(GetWindowLongW(Window(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+}
+
+TEST_F(MainWindowSkin, WeatherViewGolden) {
+    const WindowPicture window = platform::win::CaptureWindow(Window());
+    ASSERT_EQ(window.Width, kW);
+    ASSERT_EQ(window.Height, kH);
+    ExpectClientGolden(window, 0);
+    ExpectPanelClear(window, MainFrm->ZuSkinPanel1);
+}
+
+TEST_F(MainWindowSkin, StatisticsViewAndPressedButtonGolden) {
+    // The statistics view as the controller leaves it (its data is the
+    // dashboard tests' business).
+    MainFrm->ZuSkinPanel1->SetVisible(false);
+    MainFrm->ZuSkinPanel2->SetVisible(true);
+    // A press shows the pressed frame of the strip over the same tile.
+    Pressed = MainFrm->btnNext;
+    RECT rc{};
+    GetWindowRect(Pressed->Handle(), &rc);
+    platform::headless::MouseMove((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    platform::headless::MouseDown();
+    Pump();
+    const WindowPicture window = platform::win::CaptureWindow(Window());
+    ExpectClientGolden(window, 1);
+    ExpectPanelClear(window, MainFrm->ZuSkinPanel2);
+    platform::headless::MouseUp();
+    Pump();
+}
+
+TEST_F(MainWindowSkin, TitleBandAndFrameShowThePictureUnderTheirLines) {
+    const WindowPicture window = platform::win::CaptureWindow(Window());
+    constexpr TColor32 outer = 0x80000000, inner = 0xB0FFFFFF;
+    // Inside the lines the title band is picture rows 0 to 26.
+    for (int y = 2; y < kTitle; ++y)
+        for (int x = 3; x < kW - 3; ++x)
+            ASSERT_EQ(window.At(x, y), Tile(x, y)) << x << "," << y;
+    for (int x = 2; x < kW - 2; ++x) {
+        ASSERT_EQ(window.At(x, 0), Blended(Tile(x, 0), outer)) << x;
+        if (x > 2 && x < kW - 3) {
+            ASSERT_EQ(window.At(x, 1), Blended(Tile(x, 1), inner)) << x;
+        }
+    }
+    // Left and right frames: outer line, then the inner one.
+    for (int y = kTitle; y < kH - kFrame; ++y) {
+        ASSERT_EQ(window.At(0, y), Blended(Tile(0, y), outer)) << y;
+        ASSERT_EQ(window.At(1, y), Blended(Tile(1, y), inner)) << y;
+        ASSERT_EQ(window.At(kW - 1, y), Blended(Tile(kW - 1, y), outer)) << y;
+        ASSERT_EQ(window.At(kW - 2, y), Blended(Tile(kW - 2, y), inner)) << y;
+    }
+    // Bottom: the outer line along the last row.
+    for (int x = 2; x < kW - 2; ++x)
+        ASSERT_EQ(window.At(x, kH - 1), Blended(Tile(x, kH - 1), outer)) << x;
+    // The rounded corners are cut away.
+    EXPECT_EQ(window.At(0, 0) >> 24, 0u);
+    EXPECT_EQ(window.At(kW - 1, 0) >> 24, 0u);
+    EXPECT_EQ(window.At(0, kH - 1) >> 24, 0u);
+}
+
+TEST_F(MainWindowSkin, RegionIsTheRoundedRectangle) {
+    HRGN actual = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_EQ(GetWindowRgn(Window(), actual), COMPLEXREGION);
+    HRGN expected = CreateRoundRectRgn(0, 0, kW + 1, kH + 1, 4, 4);
+    EXPECT_TRUE(EqualRgn(actual, expected));
+    DeleteObject(actual);
+    DeleteObject(expected);
+}
+
+TEST_F(MainWindowSkin, HitTestAnswersByTheSkinsGeometry) {
+    EXPECT_EQ(HitTest(100, 5), HTCAPTION);
+    EXPECT_EQ(HitTest(kW - 3, 10), HTCAPTION); // a dialog border: no sizing zones
+    EXPECT_EQ(HitTest(kFrame, kTitle), HTCLIENT);
+    // The client's last row and column are client too (window coordinates).
+    EXPECT_EQ(HitTest(kFrame + 644, kTitle + 348), HTCLIENT);
+    EXPECT_EQ(HitTest(kFrame + 644, kTitle + 200), HTCLIENT);
+    // The frame itself is nowhere.
+    EXPECT_EQ(HitTest(0, 200), HTNOWHERE);
+    EXPECT_EQ(HitTest(kW - 1, 200), HTNOWHERE);
+    EXPECT_EQ(HitTest(300, kH - 1), HTNOWHERE);
+}
+
+TEST_F(MainWindowSkin, DraggingTheTitleBandMovesTheWindowByTheDragDistance) {
+    const RECT before = WindowRect();
+    platform::headless::MouseMove(before.left + 300, before.top + 12);
+    platform::headless::MouseDown();
+    platform::headless::MouseMove(before.left + 340, before.top + 37);
+    platform::headless::MouseMove(before.left + 263, before.top - 18);
+    platform::headless::MouseUp();
+    Pump();
+    const RECT after = WindowRect();
+    EXPECT_EQ(after.left - before.left, -37);
+    EXPECT_EQ(after.top - before.top, -30);
+    EXPECT_EQ(after.right - after.left, kW);
+    // A double click in the title band of a dialog does nothing.
+    SendMessageW(Window(), WM_NCLBUTTONDBLCLK, HTCAPTION,
+                 PointToLParam(after.left + 300, after.top + 12));
+    EXPECT_FALSE(IsZoomed(Window()));
+}
+
+TEST_F(MainWindowSkin, ClicksReachTheButtonsAndCloseEndsTheProgram) {
+    int prevClicks = 0;
+    MainFrm->btnPrev->OnClick = [&](TPersistent*) { ++prevClicks; };
+    RECT rc{};
+    GetWindowRect(MainFrm->btnPrev->Handle(), &rc);
+    platform::headless::Click((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    Pump();
+    EXPECT_EQ(prevClicks, 1);
+    GetWindowRect(MainFrm->ZuSkinImageButton1->Handle(), &rc);
+    platform::headless::Click((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    Pump();
+    EXPECT_TRUE(Application()->Terminating());
+}
+
+TEST_F(MainWindowSkin, MinimizeHidesTheWindowAndRestoreGivesItBack) {
+    TZuSkinForm* skin = MainFrm->ZuSkinForm1;
+    SendMessageW(Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Pump();
+    EXPECT_EQ(skin->FormState(), kZuFormMinimized);
+    BYTE alpha = 255;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetWindowLongW(Window(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    GetLayeredWindowAttributes(Window(), nullptr, &alpha, &flags);
+    EXPECT_EQ(alpha, 0);
+    SendMessageW(Window(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    Pump();
+    EXPECT_EQ(skin->FormState(), kZuFormRestored);
+    EXPECT_EQ(GetWindowLongW(Window(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+    EXPECT_FALSE(IsIconic(Window()));
+    EXPECT_EQ(skin->GetFramWidth(), kFrame); // a restore from minimized keeps the frame
+}
+
+} // namespace
