@@ -87,10 +87,12 @@ protected:
         for (TZuSkinImageButton* b : {MainFrm->ZuSkinImageButton1, MainFrm->btnReset,
                                       MainFrm->btnPrev, MainFrm->btnNext, MainFrm->btnAbout}) {
             const TBitmap32& strip = *b->Pictures().SourceImage();
+            // A held button shows its pressed frame one pixel to the right.
             const int frame = b == Pressed ? buttonFrame : 0;
+            const int shift = b == Pressed ? 1 : 0;
             for (int y = 0; y < 84; ++y)
-                for (int x = 0; x < 88; ++x) {
-                    const TColor32 s = strip.GetPixel(frame * 88 + x, y);
+                for (int x = shift; x < 88; ++x) {
+                    const TColor32 s = strip.GetPixel(frame * 88 + x - shift, y);
                     const int wx = b->GetLeft() + kFrame + x, wy = b->GetTop() + kTitle + y;
                     if (s >> 24 == 255) {
                         ASSERT_EQ(window.At(wx, wy), s) << StringToUtf8(b->GetName()) << x << "," << y;
