@@ -25,9 +25,10 @@ bool Contains(const RECT& r, POINT p) {
 
 TZuSkinForm::TZuSkinForm(TComponent* owner) : TZuHookWindowProc(owner) {
     FActive = !Designing();
-    if (Designing() || !DestForm()) return;
-    FormSkinHelper()->Add(DestForm(), this);
+    if (Designing()) return;
     AcquireMenuHook();
+    if (!DestForm()) return;
+    FormSkinHelper()->Add(DestForm(), this);
     // A window made before the skin arrived takes the skin's frame now.
     if (DestForm()->HandleAllocated())
         SetWindowPos(FormHandle(), nullptr, 0, 0, 0, 0,
@@ -36,7 +37,9 @@ TZuSkinForm::TZuSkinForm(TComponent* owner) : TZuHookWindowProc(owner) {
 
 TZuSkinForm::~TZuSkinForm() {
     Unhook();
-    if (Designing() || !DestForm()) return;
+    if (Designing()) return;
+    ReleaseMenuHook();
+    if (!DestForm()) return;
     FormSkinHelper()->Remove(DestForm());
     if (HWND hwnd = FormHandle()) {
         for (UINT_PTR id : {kNCPaintTimer, kShowTimer, kMenuClickTimer})
@@ -47,7 +50,6 @@ TZuSkinForm::~TZuSkinForm() {
             SetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(FOldClassBrush));
     }
     if (FBgDefBrush) DeleteObject(FBgDefBrush);
-    ReleaseMenuHook();
 }
 
 // --- settings and helpers ------------------------------------------------------

@@ -61,7 +61,7 @@ void FadeEdges(TBitmap32& bitmap, TColor32 to) {
             const int dx = w - x, dy = h - y;
             const int nearest = std::min(dx, dy);
             if (nearest > kBlurBand) continue;
-            const int weight = (kBlurBand - nearest + 1) * 256 / (kBlurBand + 1);
+            const int weight = (kBlurBand - nearest + 1) * 256 / kBlurBand;
             bitmap.SetPixel(x, y, Towards(bitmap.GetPixel(x, y), to, weight));
         }
     }

@@ -30,6 +30,14 @@ inline void FillPattern(TBitmap32& bitmap, int width, int height) {
             bitmap.SetPixel(x, y, Pattern(x, y));
 }
 
+// The store's pictures live in drawing objects of the window system that
+// was in place when they were loaded; a fresh window system has none, so
+// the store is loaded again under each test's.
+inline void FreeStore() {
+    FreeSkinResManager();
+    FreeZuSkinResDM();
+}
+
 class SkinScene : public ::testing::Test {
 protected:
     static constexpr int kWidth = 320, kHeight = 200;
@@ -50,13 +58,6 @@ protected:
     void TearDown() override {
         DestroyApplication();
         FreeStore();
-    }
-    // The store's pictures live in drawing objects of the window system that
-    // was in place when they were loaded; a fresh window system has none, so
-    // the store is loaded again under each test's.
-    static void FreeStore() {
-        FreeSkinResManager();
-        FreeZuSkinResDM();
     }
     // Shown, and past the skin's start-up hiding (the window stays fully
     // transparent until it has been painted once).
