@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "FrmApplication.h"
+#include "PumpSupport.h"
 #include "TestSupport.h"
 #include "WinHeadless.h"
 #include "WinX11.h"
@@ -24,6 +25,8 @@
 #include <unistd.h>
 
 namespace {
+
+using testing_support::PumpUntil;
 
 constexpr int kW = 649, kH = 378;
 
@@ -76,17 +79,6 @@ protected:
         AppPath.clear();
         if (FDisplay) XCloseDisplay(FDisplay);
         platform::headless::Install();
-    }
-    template <class Pred> bool PumpUntil(Pred done, DWORD ms = 5000) {
-        const DWORD start = GetTickCount();
-        while (!done()) {
-            const DWORD elapsed = GetTickCount() - start;
-            if (elapsed >= ms) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(50, ms - elapsed),
-                                      QS_ALLINPUT);
-            platform::DispatchReadyMessages();
-        }
-        return true;
     }
     void Settle(DWORD ms = 300) {
         PumpUntil([] { return false; }, ms);
