@@ -169,7 +169,7 @@ void TZuSkinForm::WindowProc(TMessage& message) {
         WMWindowPosChanging(message);
         break;
     case CM_VISIBLECHANGED:
-        if (message.WParam) {
+        if (message.WParam && DestForm()->HandleAllocated()) {
             ShowingChanged(message);
             return;
         }

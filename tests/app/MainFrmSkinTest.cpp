@@ -29,13 +29,8 @@ protected:
         FreeZuSkinResDM();
         platform::headless::Install();
         ForcePortableBindings(true); // the reference blending
-        CreateApplication();
-        Application()->MessageBoxHook = [](StringView, StringView, UINT) { return IDOK; };
-        Application()->OnException = [](TPersistent*, const std::exception&) {};
         AppPath = Utf8ToString(Dir.Path() + "/");
-        Application()->CreateForm(MainFrm);
-        MainFrm->ShowForm();
-        Pump();
+        OpenWindow();
         platform::headless::AdvanceClock(30); // past the start-up hiding
         Pump();
         Background = SkinResManager()->GetImageByName(u"背景");
@@ -49,6 +44,15 @@ protected:
         AppPath.clear();
     }
     static void Pump() { platform::headless::PumpMessages(); }
+    // The program's window, shown (no boxes: the first view has no data).
+    static void OpenWindow() {
+        CreateApplication();
+        Application()->MessageBoxHook = [](StringView, StringView, UINT) { return IDOK; };
+        Application()->OnException = [](TPersistent*, const std::exception&) {};
+        Application()->CreateForm(MainFrm);
+        MainFrm->ShowForm();
+        Pump();
+    }
     HWND Window() const { return MainFrm->Handle(); }
     RECT WindowRect() const {
         RECT rc{};
@@ -144,6 +148,21 @@ TEST_F(MainWindowSkin, WindowMeasures649By378CentredWithTheSkinsFrame) {
     // No platform caption, frame or system menu.
     const LONG style = GetWindowLongW(Window(), GWL_STYLE);
     EXPECT_EQ(style & (WS_BORDER | WS_DLGFRAME | WS_SYSMENU), 0);
+    EXPECT_EQ(GetWindowLongW(Window(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+    EXPECT_EQ(MainFrm->ZuSkinForm1->FormState(), 0u);
+}
+
+// Until its first skinned paint is through, the window is fully transparent.
+TEST_F(MainWindowSkin, FirstShowingStaysTransparentUntilPainted) {
+    DestroyApplication();
+    OpenWindow();
+    BYTE alpha = 255;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetWindowLongW(Window(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    GetLayeredWindowAttributes(Window(), nullptr, &alpha, &flags);
+    EXPECT_EQ(alpha, 0);
+    platform::headless::AdvanceClock(30);
+    Pump();
     EXPECT_EQ(GetWindowLongW(Window(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
 }
 
