@@ -8,8 +8,8 @@
 namespace {
 
 // The form's own timers.
-constexpr UINT_PTR kNCPaintTimer = 3332;  // repaint the frame after a size change
-constexpr UINT_PTR kShowTimer = 3333;     // give back the opacity after the first showing
+constexpr UINT_PTR kNCPaintTimer = 3332;   // repaint the frame after a size change
+constexpr UINT_PTR kShowTimer = 3333;      // give back the opacity after the first showing
 constexpr UINT_PTR kMenuClickTimer = 3334; // click a main-menu item that waits
 
 // Flags of the position changes the platform makes when it minimizes a
@@ -45,8 +45,8 @@ TZuSkinForm::~TZuSkinForm() {
         for (UINT_PTR id : {kNCPaintTimer, kShowTimer, kMenuClickTimer})
             KillTimer(hwnd, id);
         // The class is shared: give back its brush only if it is still ours.
-        if (FBgDefBrush && GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND) ==
-                               reinterpret_cast<ULONG_PTR>(FBgDefBrush))
+        if (FBgDefBrush &&
+            GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND) == reinterpret_cast<ULONG_PTR>(FBgDefBrush))
             SetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(FOldClassBrush));
     }
     if (FBgDefBrush) DeleteObject(FBgDefBrush);
@@ -232,9 +232,8 @@ void TZuSkinForm::WMEraseBkgnd(TMessage& message) {
 
 void TZuSkinForm::WMNCCalcSize(TMessage& message) {
     if (message.LParam) {
-        RECT& r = message.WParam
-                      ? reinterpret_cast<NCCALCSIZE_PARAMS*>(message.LParam)->rgrc[0]
-                      : *reinterpret_cast<RECT*>(message.LParam);
+        RECT& r = message.WParam ? reinterpret_cast<NCCALCSIZE_PARAMS*>(message.LParam)->rgrc[0]
+                                 : *reinterpret_cast<RECT*>(message.LParam);
         r.left += FFramWidth;
         r.top += FTitleHeight;
         r.right -= FFramWidth;
@@ -257,10 +256,14 @@ void TZuSkinForm::WMNCHitTest(TMessage& message) {
         RECT Zone;
         LRESULT Code;
     } zones[] = {
-        {{0, 0, s, s}, HTTOPLEFT},           {{s, 0, w - s, s}, HTTOP},
-        {{w - s, 0, w, s}, HTTOPRIGHT},      {{w - s, s, w, h - s}, HTRIGHT},
-        {{w - s, h - s, w, h}, HTBOTTOMRIGHT}, {{s, h - s, w - s, h}, HTBOTTOM},
-        {{0, h - s, s, h}, HTBOTTOMLEFT},    {{0, s, s, h - s}, HTLEFT},
+        {{0, 0, s, s}, HTTOPLEFT},
+        {{s, 0, w - s, s}, HTTOP},
+        {{w - s, 0, w, s}, HTTOPRIGHT},
+        {{w - s, s, w, h - s}, HTRIGHT},
+        {{w - s, h - s, w, h}, HTBOTTOMRIGHT},
+        {{s, h - s, w - s, h}, HTBOTTOM},
+        {{0, h - s, s, h}, HTBOTTOMLEFT},
+        {{0, s, s, h - s}, HTLEFT},
     };
     bool found = false;
     if (sizing) {
@@ -387,10 +390,10 @@ void TZuSkinForm::WMGetMinMaxInfo(TMessage& message) {
         FOldPtMaxSize = info->ptMaxSize;
         FMinMainInfoOffset = -info->ptMaxPosition.x;
     }
-    info->ptMaxPosition = POINT{FOldPtMaxPosition.x + FMinMainInfoOffset,
-                                FOldPtMaxPosition.y + FMinMainInfoOffset};
-    info->ptMaxSize = POINT{FOldPtMaxSize.x - 2 * FMinMainInfoOffset,
-                            FOldPtMaxSize.y - 2 * FMinMainInfoOffset};
+    info->ptMaxPosition =
+        POINT{FOldPtMaxPosition.x + FMinMainInfoOffset, FOldPtMaxPosition.y + FMinMainInfoOffset};
+    info->ptMaxSize =
+        POINT{FOldPtMaxSize.x - 2 * FMinMainInfoOffset, FOldPtMaxSize.y - 2 * FMinMainInfoOffset};
     if (primary) info->ptMaxSize.y = monitor.rcWork.bottom - monitor.rcWork.top;
     info->ptMinTrackSize = POINT{120, FTitleHeight + (FFlatFrame ? 30 : 6)};
 }

@@ -113,17 +113,17 @@ void TZuSkinForm::BuildPictureBackground(bool fillOnly) {
     }
     // Stretch: scaled evenly until it covers the window, centred, the
     // overflow cut off.
-    const float s = std::max(static_cast<float>(target.Width()) / static_cast<float>(source.Width()),
-                             static_cast<float>(target.Height()) /
-                                 static_cast<float>(source.Height()));
+    const float s =
+        std::max(static_cast<float>(target.Width()) / static_cast<float>(source.Width()),
+                 static_cast<float>(target.Height()) / static_cast<float>(source.Height()));
     if (!dynamic_cast<TLinearResampler*>(source.Resampler())) {
         auto resampler = std::make_unique<TLinearResampler>();
         resampler->SetPixelAccessMode(pamTransparentEdge);
         source.SetResampler(std::move(resampler));
     }
     TAffineTransformation transformation;
-    transformation.SetSrcRect(TFloatRect{0, 0, static_cast<float>(source.Width()),
-                                         static_cast<float>(source.Height())});
+    transformation.SetSrcRect(
+        TFloatRect{0, 0, static_cast<float>(source.Width()), static_cast<float>(source.Height())});
     transformation.Scale(s);
     const TFloatRect bounds = transformation.GetTransformedBounds();
     TBitmap32 scaled;
@@ -137,8 +137,8 @@ void TZuSkinForm::BuildPictureBackground(bool fillOnly) {
 
 void TZuSkinForm::EnsurePictureCovers() {
     if (FCustomPicture.empty() || Designing()) return;
-    const bool small = FPictureBkGraphic.Width() < WindowWidth() ||
-                       FPictureBkGraphic.Height() < WindowHeight();
+    const bool small =
+        FPictureBkGraphic.Width() < WindowWidth() || FPictureBkGraphic.Height() < WindowHeight();
     if (small || FFillStyle == mfsStretch || FFillStyle == mfs9Block)
         BuildPictureBackground(FFillStyle == mfsBlur);
 }

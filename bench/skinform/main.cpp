@@ -21,13 +21,13 @@
 
 #include <algorithm>
 #include <csignal>
-#include <filesystem>
-#include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -129,8 +129,7 @@ int IdleWakeUps(DWORD ms) {
     int wakeUps = 0;
     const DWORD start = GetTickCount();
     for (DWORD elapsed = 0; elapsed < ms; elapsed = GetTickCount() - start) {
-        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed, QS_ALLINPUT) ==
-            WAIT_TIMEOUT)
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed, QS_ALLINPUT) == WAIT_TIMEOUT)
             break;
         ++wakeUps;
         platform::DispatchReadyMessages();
@@ -223,8 +222,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rounds; ++i) {
         const auto t0 = bench::Clock::now();
         MainFrm->ZuSkinForm1->Repaint();
-        RedrawWindow(MainFrm->Handle(), nullptr, nullptr,
-                     RDW_UPDATENOW | RDW_ALLCHILDREN);
+        RedrawWindow(MainFrm->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         GdiFlush();
         full.push_back(Ms(t0));
     }
@@ -240,7 +238,8 @@ int main(int argc, char** argv) {
     std::vector<double> processes;
     if (argc > 2 && gX11) {
         ShutDown();
-        for (int i = 0; i < 5; ++i) processes.push_back(ProcessStartUp(argv[2], dir));
+        for (int i = 0; i < 5; ++i)
+            processes.push_back(ProcessStartUp(argv[2], dir));
     }
 
     std::printf("window system: %s; %d repaint rounds; start-up runs: 11\n",

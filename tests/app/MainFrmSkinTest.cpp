@@ -78,7 +78,8 @@ protected:
             if (!c->GetVisible() || c->GetWidth() == 0) continue;
             for (int y = c->GetTop(); y < c->GetTop() + c->GetHeight(); ++y)
                 for (int x = c->GetLeft(); x < c->GetLeft() + c->GetWidth(); ++x)
-                    covered[static_cast<std::size_t>(y + kTitle)][static_cast<std::size_t>(x + kFrame)] = true;
+                    covered[static_cast<std::size_t>(y + kTitle)]
+                           [static_cast<std::size_t>(x + kFrame)] = true;
         }
         int checked = 0;
         for (int y = kTitle; y < kH - kFrame; ++y)
@@ -99,7 +100,8 @@ protected:
                     const TColor32 s = strip.GetPixel(frame * 88 + x - shift, y);
                     const int wx = b->GetLeft() + kFrame + x, wy = b->GetTop() + kTitle + y;
                     if (s >> 24 == 255) {
-                        ASSERT_EQ(window.At(wx, wy), s) << StringToUtf8(b->GetName()) << x << "," << y;
+                        ASSERT_EQ(window.At(wx, wy), s)
+                            << StringToUtf8(b->GetName()) << x << "," << y;
                     } else if (s >> 24 == 0) {
                         ASSERT_EQ(window.At(wx, wy), Tile(wx, wy))
                             << StringToUtf8(b->GetName()) << x << "," << y;

@@ -60,7 +60,8 @@ protected:
         testing_support::WriteFileBytes(
             Dir.File("V.Json"),
             "\xEF\xBB\xBF{\"data\":{\"statistics\":{\"confirmedCount\":1,\"suspectedCount\":2,"
-            "\"curedCount\":3,\"deadCount\":4}},\"updateTime\":\"" + now + "\"}");
+            "\"curedCount\":3,\"deadCount\":4}},\"updateTime\":\"" +
+                now + "\"}");
         testing_support::WriteFileBytes(
             Dir.File("W.Json"),
             "{\"date\":\"" + LocalNow("%Y-%m-%d") +
@@ -94,8 +95,9 @@ protected:
     void ClickCentreOf(TWinControl* control) {
         RECT rc{};
         GetWindowRect(control->Handle(), &rc);
-        const std::string command = "xdotool mousemove " + std::to_string((rc.left + rc.right) / 2) +
-                                    " " + std::to_string((rc.top + rc.bottom) / 2) + " click 1";
+        const std::string command = "xdotool mousemove " +
+                                    std::to_string((rc.left + rc.right) / 2) + " " +
+                                    std::to_string((rc.top + rc.bottom) / 2) + " click 1";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
 

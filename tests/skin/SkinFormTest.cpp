@@ -25,7 +25,8 @@ protected:
         skintest::FreeStore();
     }
     // A shown form of kW x kH with a skinned form of these settings.
-    TZuSkinForm* Make(TFormBorderStyle border, const std::function<void(TZuSkinForm&)>& setup = {}) {
+    TZuSkinForm* Make(TFormBorderStyle border,
+                      const std::function<void(TZuSkinForm&)>& setup = {}) {
         Form = new TForm(Application());
         Form->SetBorderStyle(border);
         Form->SetBounds(10, 10, kW, kH);
@@ -40,7 +41,8 @@ protected:
     LRESULT HitTest(int x, int y) {
         RECT rc{};
         GetWindowRect(Form->Handle(), &rc);
-        return SendMessageW(Form->Handle(), WM_NCHITTEST, 0, PointToLParam(rc.left + x, rc.top + y));
+        return SendMessageW(Form->Handle(), WM_NCHITTEST, 0,
+                            PointToLParam(rc.left + x, rc.top + y));
     }
     // A picture of the store whose pixels are all known.
     static void AddPicture(StringView name, int w, int h) {
@@ -115,15 +117,15 @@ TEST_F(SkinForm, BlurLaysThePictureOverItsAverageColour) {
             g += GreenOf(source.GetPixel(x, y));
             b += BlueOf(source.GetPixel(x, y));
         }
-    const TColor32 average = MakeColor32(static_cast<std::uint8_t>(r / 18000),
-                                         static_cast<std::uint8_t>(g / 18000),
-                                         static_cast<std::uint8_t>(b / 18000));
+    const TColor32 average =
+        MakeColor32(static_cast<std::uint8_t>(r / 18000), static_cast<std::uint8_t>(g / 18000),
+                    static_cast<std::uint8_t>(b / 18000));
     EXPECT_EQ(Skin->PictureBgColor(), average);
     TBitmap32& picture = *Skin->BackgroundPicture();
     ASSERT_EQ(picture.Width(), kW + 10);
     ASSERT_EQ(picture.Height(), kH + 10);
-    EXPECT_EQ(picture.GetPixel(200, 180), average); // beyond the picture
-    EXPECT_EQ(picture.GetPixel(119, 149), average); // its faded corner
+    EXPECT_EQ(picture.GetPixel(200, 180), average);           // beyond the picture
+    EXPECT_EQ(picture.GetPixel(119, 149), average);           // its faded corner
     EXPECT_EQ(picture.GetPixel(5, 5), source.GetPixel(5, 5)); // away from the bands
 }
 
@@ -228,7 +230,8 @@ TEST_F(SkinForm, ForcedDragSettingIsGivenBackAfterThePress) {
     SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, TRUE, nullptr, 0);
     RECT rc{};
     GetWindowRect(Form->Handle(), &rc);
-    SendMessageW(Form->Handle(), WM_NCLBUTTONDOWN, HTCAPTION, PointToLParam(rc.left + 50, rc.top + 5));
+    SendMessageW(Form->Handle(), WM_NCLBUTTONDOWN, HTCAPTION,
+                 PointToLParam(rc.left + 50, rc.top + 5));
     BOOL full = FALSE;
     SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);
     EXPECT_TRUE(full);
