@@ -16,11 +16,57 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 namespace {
 
 using platform::win::WindowPicture;
 
 constexpr int kW = 649, kH = 378, kFrame = 2, kTitle = 27;
+
+// Pixels of a window picture against what they should be. On a mismatch the
+// picture and a diff (wrong pixels red, the rest dimmed) are written beside
+// the test program as <name>-actual.ppm and <name>-diff.ppm.
+class Golden {
+public:
+    explicit Golden(const WindowPicture& picture) : FPicture(picture), FDiff(picture.Pixels) {
+        for (std::uint32_t& p : FDiff)
+            p = (p >> 2) & 0x3F3F3F;
+    }
+    ~Golden() { Report(); }
+    void Expect(int x, int y, std::uint32_t want) {
+        ++FChecked;
+        if (FPicture.At(x, y) == want) return;
+        if (FWrong++ == 0) {
+            FFirst = std::to_string(x) + "," + std::to_string(y) + ": " + Hex(FPicture.At(x, y)) +
+                     " wanted " + Hex(want);
+        }
+        FDiff[static_cast<std::size_t>(y) * FPicture.Width + x] = 0xFFFF0000;
+    }
+    int Checked() const { return FChecked; }
+
+private:
+    static std::string Hex(std::uint32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08X", v);
+        return text;
+    }
+    void Report() {
+        if (!FWrong) return;
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        testing_support::WritePpm(name + "-actual.ppm", FPicture.Width, FPicture.Height,
+                                  FPicture.Pixels);
+        testing_support::WritePpm(name + "-diff.ppm", FPicture.Width, FPicture.Height, FDiff);
+        ADD_FAILURE() << FWrong << " of " << FChecked << " pixels differ, first at " << FFirst
+                      << "; see " << name << "-actual.ppm and -diff.ppm";
+    }
+    const WindowPicture& FPicture;
+    std::vector<std::uint32_t> FDiff;
+    int FChecked = 0, FWrong = 0;
+    std::string FFirst;
+};
 
 class MainWindowSkin : public ::testing::Test {
 protected:
@@ -71,7 +117,7 @@ protected:
     // Every client pixel outside the visible controls is the tile behind it;
     // over a button, its strip's opaque pixels replace the tile and its
     // clear ones show it.
-    void ExpectClientGolden(const WindowPicture& window, int buttonFrame) const {
+    void ExpectClientGolden(Golden& golden, int buttonFrame) const {
         std::vector<std::vector<bool>> covered(kH, std::vector<bool>(kW, false));
         for (int i = 0; i < MainFrm->ControlCount(); ++i) {
             TControl* c = MainFrm->Controls(i);
@@ -81,14 +127,11 @@ protected:
                     covered[static_cast<std::size_t>(y + kTitle)]
                            [static_cast<std::size_t>(x + kFrame)] = true;
         }
-        int checked = 0;
         for (int y = kTitle; y < kH - kFrame; ++y)
-            for (int x = kFrame; x < kW - kFrame; ++x) {
-                if (covered[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]) continue;
-                ASSERT_EQ(window.At(x, y), Tile(x, y)) << x << "," << y;
-                ++checked;
-            }
-        EXPECT_GT(checked, 645 * 349 / 2);
+            for (int x = kFrame; x < kW - kFrame; ++x)
+                if (!covered[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])
+                    golden.Expect(x, y, Tile(x, y));
+        EXPECT_GT(golden.Checked(), 645 * 349 / 2);
         for (TZuSkinImageButton* b : {MainFrm->ZuSkinImageButton1, MainFrm->btnReset,
                                       MainFrm->btnPrev, MainFrm->btnNext, MainFrm->btnAbout}) {
             const TBitmap32& strip = *b->Pictures().SourceImage();
@@ -99,23 +142,20 @@ protected:
                 for (int x = shift; x < 88; ++x) {
                     const TColor32 s = strip.GetPixel(frame * 88 + x - shift, y);
                     const int wx = b->GetLeft() + kFrame + x, wy = b->GetTop() + kTitle + y;
-                    if (s >> 24 == 255) {
-                        ASSERT_EQ(window.At(wx, wy), s)
-                            << StringToUtf8(b->GetName()) << x << "," << y;
-                    } else if (s >> 24 == 0) {
-                        ASSERT_EQ(window.At(wx, wy), Tile(wx, wy))
-                            << StringToUtf8(b->GetName()) << x << "," << y;
-                    }
+                    if (s >> 24 == 255)
+                        golden.Expect(wx, wy, s);
+                    else if (s >> 24 == 0)
+                        golden.Expect(wx, wy, Tile(wx, wy));
                 }
         }
     }
     // The visible panel has no fill: its top and bottom rows (no label
     // reaches them) are the tile.
-    void ExpectPanelClear(const WindowPicture& window, TZuSkinPanel* panel) const {
+    void ExpectPanelClear(Golden& golden, TZuSkinPanel* panel) const {
         for (int x = 0; x < panel->GetWidth(); ++x)
             for (int y : {0, panel->GetHeight() - 1}) {
                 const int wx = panel->GetLeft() + kFrame + x, wy = panel->GetTop() + kTitle + y;
-                ASSERT_EQ(window.At(wx, wy), Tile(wx, wy)) << x << "," << y;
+                golden.Expect(wx, wy, Tile(wx, wy));
             }
     }
 
@@ -172,8 +212,9 @@ TEST_F(MainWindowSkin, WeatherViewGolden) {
     const WindowPicture window = platform::win::CaptureWindow(Window());
     ASSERT_EQ(window.Width, kW);
     ASSERT_EQ(window.Height, kH);
-    ExpectClientGolden(window, 0);
-    ExpectPanelClear(window, MainFrm->ZuSkinPanel1);
+    Golden golden(window);
+    ExpectClientGolden(golden, 0);
+    ExpectPanelClear(golden, MainFrm->ZuSkinPanel1);
 }
 
 TEST_F(MainWindowSkin, StatisticsViewAndPressedButtonGolden) {
@@ -189,8 +230,11 @@ TEST_F(MainWindowSkin, StatisticsViewAndPressedButtonGolden) {
     platform::headless::MouseDown();
     Pump();
     const WindowPicture window = platform::win::CaptureWindow(Window());
-    ExpectClientGolden(window, 1);
-    ExpectPanelClear(window, MainFrm->ZuSkinPanel2);
+    {
+        Golden golden(window);
+        ExpectClientGolden(golden, 1);
+        ExpectPanelClear(golden, MainFrm->ZuSkinPanel2);
+    }
     platform::headless::MouseUp();
     Pump();
 }
@@ -198,26 +242,27 @@ TEST_F(MainWindowSkin, StatisticsViewAndPressedButtonGolden) {
 TEST_F(MainWindowSkin, TitleBandAndFrameShowThePictureUnderTheirLines) {
     const WindowPicture window = platform::win::CaptureWindow(Window());
     constexpr TColor32 outer = 0x80000000, inner = 0xB0FFFFFF;
-    // Inside the lines the title band is picture rows 0 to 26.
-    for (int y = 2; y < kTitle; ++y)
-        for (int x = 3; x < kW - 3; ++x)
-            ASSERT_EQ(window.At(x, y), Tile(x, y)) << x << "," << y;
-    for (int x = 2; x < kW - 2; ++x) {
-        ASSERT_EQ(window.At(x, 0), Blended(Tile(x, 0), outer)) << x;
-        if (x > 2 && x < kW - 3) {
-            ASSERT_EQ(window.At(x, 1), Blended(Tile(x, 1), inner)) << x;
+    {
+        Golden golden(window);
+        // Inside the lines the title band is picture rows 0 to 26.
+        for (int y = 2; y < kTitle; ++y)
+            for (int x = 3; x < kW - 3; ++x)
+                golden.Expect(x, y, Tile(x, y));
+        for (int x = 2; x < kW - 2; ++x) {
+            golden.Expect(x, 0, Blended(Tile(x, 0), outer));
+            if (x > 2 && x < kW - 3) golden.Expect(x, 1, Blended(Tile(x, 1), inner));
         }
+        // Left and right frames: outer line, then the inner one.
+        for (int y = kTitle; y < kH - kFrame; ++y) {
+            golden.Expect(0, y, Blended(Tile(0, y), outer));
+            golden.Expect(1, y, Blended(Tile(1, y), inner));
+            golden.Expect(kW - 1, y, Blended(Tile(kW - 1, y), outer));
+            golden.Expect(kW - 2, y, Blended(Tile(kW - 2, y), inner));
+        }
+        // Bottom: the outer line along the last row.
+        for (int x = 2; x < kW - 2; ++x)
+            golden.Expect(x, kH - 1, Blended(Tile(x, kH - 1), outer));
     }
-    // Left and right frames: outer line, then the inner one.
-    for (int y = kTitle; y < kH - kFrame; ++y) {
-        ASSERT_EQ(window.At(0, y), Blended(Tile(0, y), outer)) << y;
-        ASSERT_EQ(window.At(1, y), Blended(Tile(1, y), inner)) << y;
-        ASSERT_EQ(window.At(kW - 1, y), Blended(Tile(kW - 1, y), outer)) << y;
-        ASSERT_EQ(window.At(kW - 2, y), Blended(Tile(kW - 2, y), inner)) << y;
-    }
-    // Bottom: the outer line along the last row.
-    for (int x = 2; x < kW - 2; ++x)
-        ASSERT_EQ(window.At(x, kH - 1), Blended(Tile(x, kH - 1), outer)) << x;
     // The rounded corners are cut away.
     EXPECT_EQ(window.At(0, 0) >> 24, 0u);
     EXPECT_EQ(window.At(kW - 1, 0) >> 24, 0u);
