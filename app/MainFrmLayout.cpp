@@ -153,10 +153,10 @@ void TMainFrm::CreateLayout() {
 
     ZuSkinForm1 = new TZuSkinForm(this);
     ZuSkinForm1->SetName(u"ZuSkinForm1");
-    ZuSkinForm1->Style = ssPicture;
-    ZuSkinForm1->CustomPicture = u"背景";
-    ZuSkinForm1->FillStyle = mfsTile;
-    TZuSkinMainMenuSettings& menu = ZuSkinForm1->MainMenu();
+    ZuSkinForm1->SetStyle(ssPicture);
+    ZuSkinForm1->SetCustomPicture(u"背景");
+    ZuSkinForm1->SetFillStyle(mfsTile);
+    TZuSkinMainMenu& menu = ZuSkinForm1->MainMenu();
     SetFont(menu.Font, u"Tahoma", -11, DEFAULT_CHARSET, 0);
     menu.Pos = TZuMenuPos{caLeft, 5, 5, false};
     SetPictures(menu.Pictures, true, u"ZuSkinFlatBtn", 3, 0, 1, 2, 0);

@@ -15,6 +15,7 @@ TShiftState KeysToShiftState(WPARAM keys) {
 
 TControl::TControl(TComponent* owner) : TComponent(owner), FFont(std::make_unique<TFont>()) {
     FFont->OnChange = [this](TGraphicsObject*) { FontObjectChanged(); };
+    WindowProc = [this](TMessage& message) { WndProc(message); };
 }
 
 TControl::~TControl() {
@@ -164,7 +165,7 @@ void TControl::Repaint() {
 
 LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
     TMessage message{msg, wParam, lParam, 0};
-    WndProc(message);
+    WindowProc(message);
     return message.Result;
 }
 

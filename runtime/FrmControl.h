@@ -40,6 +40,8 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 using TMouseEvent =
     std::function<void(TPersistent* sender, TMouseButton button, TShiftState shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(TPersistent* sender, TShiftState shift, int x, int y)>;
+// A message handler that stands in for a control's WndProc.
+using TWndMethod = std::function<void(TMessage& message)>;
 
 class TControl : public TComponent {
 public:
@@ -109,6 +111,10 @@ public:
     virtual void WndProc(TMessage& message);
     // What happens to a message nobody handled.
     virtual void DefaultHandler(TMessage& message);
+    // Where every message to the control goes first: WndProc, unless a
+    // component has put its own handler in its place (it keeps the one it
+    // replaced, passes on what it does not handle and puts it back).
+    TWndMethod WindowProc;
 
     // --- events ------------------------------------------------------------------
     TNotifyEvent OnClick;

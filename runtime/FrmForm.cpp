@@ -80,8 +80,13 @@ void TCustomForm::ApplyClientSize() {
     RECT rc{0, 0, FClientWidth < 0 ? ClientWidth() : FClientWidth,
             FClientHeight < 0 ? ClientHeight() : FClientHeight};
     if (HandleAllocated()) {
-        AdjustWindowRectEx(&rc, static_cast<DWORD>(GetWindowLongW(Handle(), GWL_STYLE)), FALSE,
-                           static_cast<DWORD>(GetWindowLongW(Handle(), GWL_EXSTYLE)));
+        // The window's own answer to the non-client size (which a component
+        // may have taken over) decides, not the styles.
+        RECT window{}, client{};
+        GetWindowRect(Handle(), &window);
+        GetClientRect(Handle(), &client);
+        rc.right += (window.right - window.left) - client.right;
+        rc.bottom += (window.bottom - window.top) - client.bottom;
     } else {
         TCreateParams params;
         CreateParams(params);

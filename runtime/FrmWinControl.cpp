@@ -43,7 +43,7 @@ LRESULT FrameworkWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!control) return DefWindowProcW(hwnd, msg, wParam, lParam);
     TMessage message{msg, wParam, lParam, 0};
     try {
-        control->WndProc(message);
+        control->WindowProc(message);
     } catch (...) {
         // Every message is a dispatch boundary: a failing handler is reported
         // and never unwinds through the message loop.
@@ -269,7 +269,7 @@ TControl* TWinControl::ControlAtPos(POINT pt, bool allowDisabled, bool allowWinC
 void TWinControl::Broadcast(TMessage& message) {
     const std::vector<TControl*> children = FControls;
     for (TControl* child : children) {
-        child->WndProc(message);
+        child->WindowProc(message);
         if (message.Result) return;
     }
 }
@@ -389,7 +389,7 @@ void TWinControl::RouteMouse(TMessage& message) {
     if (target) {
         TMessage forwarded = message;
         forwarded.LParam = PointToLParam(local.x - target->GetLeft(), local.y - target->GetTop());
-        target->WndProc(forwarded);
+        target->WindowProc(forwarded);
         message.Result = forwarded.Result;
         return;
     }

@@ -16,11 +16,11 @@ constexpr UINT_PTR kDelayRefreshTimer = 10000;
 TBitmap32* SkinFormBackground(TCustomForm* form, TZuSkinForm* skin, TRect& R) {
     int dx = 0, dy = 0;
     if (form->GetBorderStyle() != bsNone) {
-        dx = skin->FramWidth;
-        dy = skin->TitleHeight;
+        dx = skin->GetFramWidth();
+        dy = skin->GetTitleHeight();
     }
-    if (skin->Style == ssColor) OffsetRect(&R, dx, 0);
-    if (skin->Style == ssPicture) OffsetRect(&R, dx, dy);
+    if (skin->GetStyle() == ssColor) OffsetRect(&R, dx, 0);
+    if (skin->GetStyle() == ssPicture) OffsetRect(&R, dx, dy);
     return skin->BackgroundPicture();
 }
 

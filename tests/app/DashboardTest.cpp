@@ -113,6 +113,9 @@ protected:
         Application()->CreateForm(MainFrm);
         MainFrm->ShowForm();
         platform::headless::PumpMessages();
+        // Past the skin's start-up hiding, while which the window takes no clicks.
+        platform::headless::AdvanceClock(30);
+        platform::headless::PumpMessages();
         return *MainFrm;
     }
     void ClickButton(TZuSkinImageButton* button) {

@@ -10,9 +10,12 @@ reach the services; with --live every fetch must arrive there as expected.
 """
 
 import datetime
+import os
+import subprocess
 import time
 
 from harness import samples
+from harness.image import Image
 from harness.panel import (
     FONT_BOX_TITLE,
     MAIN_WINDOW,
@@ -184,6 +187,39 @@ def test_next_and_about_change_nothing(env):
         assert panel_area_changed(panel, weather)(numbers), "btnPrev did not switch the view"
         assert_buttons_change_nothing(panel, "statistics", numbers)
         assert (folder.read(W), folder.read(V)) == caches, "a cache file was rewritten"
+        close(panel)
+        expect_fetches(s, env)
+
+
+SKIN_BACKGROUND = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "skin",
+                               "background.png")
+WINDOW_SIZE = (649, 378)
+
+
+def test_window_wears_its_skin(env):
+    """The skinned window: 649 x 378, with the tiled "背景" picture behind
+    the client area (window pixel (x, y) shows picture pixel (x, y) modulo its
+    size) and in the title band inside its frame lines."""
+    ppm = subprocess.run(["convert", SKIN_BACKGROUND, "ppm:-"], check=True, capture_output=True).stdout
+    background = Image.from_ppm(ppm)
+    with env.session() as s:
+        refuse_fetches(s)
+        panel = Panel(s, fresh_folder(s, env))
+        window = panel.main_window()
+        assert (window.width, window.height) == WINDOW_SIZE, window
+        image = Panel.window_image(panel.screenshot("skin"), window)
+
+        def tile(x, y):
+            return background.pixel(x % background.width, y % background.height)
+
+        # No control covers the client's left strip or the rows between the
+        # panels and the buttons; the title band is clear inside its lines.
+        frame, title = panel.client_origin()
+        points = [(x, y) for y in range(title, title + 349) for x in range(frame, frame + 30)]
+        points += [(x, y) for y in range(title + 135, title + 236) for x in range(frame, frame + 645)]
+        points += [(x, y) for y in range(2, title) for x in range(3, WINDOW_SIZE[0] - 3)]
+        wrong = [(x, y) for x, y in points if image.pixel(x, y) != tile(x, y)]
+        assert not wrong, f"{len(wrong)} pixels differ from the background, first {wrong[:5]}"
         close(panel)
         expect_fetches(s, env)
 

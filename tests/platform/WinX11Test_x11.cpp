@@ -2,6 +2,7 @@
 // the model's picture, shapes follow regions, pointer and keys from the
 // display reach the right window procedures, and a caption drag moves the
 // window.
+#include "PumpSupport.h"
 #include "WinTestSupport.h"
 #include "WinX11.h"
 
@@ -16,6 +17,8 @@
 using namespace wintest;
 
 namespace {
+
+using testing_support::PumpUntil;
 
 class WinX11Test : public ::testing::Test {
 protected:
@@ -37,18 +40,6 @@ protected:
         platform::headless::Install();
     }
 
-    // Runs the message loop until `done` holds or `ms` pass.
-    template <class Pred> bool PumpUntil(Pred done, DWORD ms = 5000) {
-        const DWORD start = GetTickCount();
-        while (!done()) {
-            const DWORD elapsed = GetTickCount() - start;
-            if (elapsed >= ms) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(50, ms - elapsed),
-                                      QS_ALLINPUT);
-            platform::DispatchReadyMessages();
-        }
-        return true;
-    }
     void Settle(DWORD ms = 300) {
         PumpUntil([] { return false; }, ms);
         GdiFlush();

@@ -469,3 +469,34 @@ TEST_F(Framework, EnterAndLeaveFollowThePointerAcrossGraphicControls) {
 }
 
 } // namespace
+
+// A stand-in handler sees the window system's messages and Perform's alike;
+// it can take over the frame, and the client size follows its answer.
+TEST_F(Framework, WindowProcStandInTakesOverTheFrameAndGivesItBack) {
+    auto* form = new TForm(Application());
+    form->SetBorderStyle(bsSingle);
+    form->SetClientSize(300, 120);
+    std::vector<UINT> seen;
+    TWndMethod old = form->WindowProc;
+    form->WindowProc = [&](TMessage& message) {
+        seen.push_back(message.Msg);
+        if (message.Msg == WM_NCCALCSIZE && message.LParam) {
+            RECT& r = message.WParam
+                          ? reinterpret_cast<NCCALCSIZE_PARAMS*>(message.LParam)->rgrc[0]
+                          : *reinterpret_cast<RECT*>(message.LParam);
+            r.left += 3, r.top += 20, r.right -= 3, r.bottom -= 3;
+            return;
+        }
+        old(message);
+    };
+    form->ShowForm();
+    EXPECT_EQ(form->GetWidth(), 306);
+    EXPECT_EQ(form->GetHeight(), 143);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), WM_NCCALCSIZE), seen.end());
+    form->Perform(CM_TEXTCHANGED);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), CM_TEXTCHANGED), 1);
+    form->WindowProc = old;
+    const std::size_t count = seen.size();
+    form->Perform(CM_TEXTCHANGED);
+    EXPECT_EQ(seen.size(), count);
+}

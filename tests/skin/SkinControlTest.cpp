@@ -32,8 +32,8 @@ TEST_F(SkinScene, ControlOnADialogFormCopiesPastTheFrameAndTitle) {
     // control at client (34, 242) copies the picture from (36, 269).
     Form->SetBorderStyle(bsDialog);
     skintest::FillPattern(*Skin->BackgroundPicture(), 700, 400);
-    Skin->FramWidth = 2;
-    Skin->TitleHeight = 27;
+    Skin->SetFramWidth(2);
+    Skin->SetTitleHeight(27);
     auto* c = new CountingControl(Form);
     c->SetParent(Form);
     c->SetBounds(34, 242, 88, 84);
@@ -42,12 +42,13 @@ TEST_F(SkinScene, ControlOnADialogFormCopiesPastTheFrameAndTitle) {
     CopyParentBackground(c, &buffer, c->BoundsRect());
     ExpectPatternFrom(buffer, 88, 84, 36, 269);
     // A colour style moves past the frame only.
-    Skin->Style = ssColor;
+    Skin->SetStyle(ssColor);
+    skintest::FillPattern(*Skin->BackgroundPicture(), 700, 400); // the colour style's picture
     CopyParentBackground(c, &buffer, c->BoundsRect());
     ExpectPatternFrom(buffer, 88, 84, 36, 242);
     // Without a border there is nothing to move past.
     Form->SetBorderStyle(bsNone);
-    Skin->Style = ssPicture;
+    Skin->SetStyle(ssPicture);
     CopyParentBackground(c, &buffer, c->BoundsRect());
     ExpectPatternFrom(buffer, 88, 84, 34, 242);
 }
@@ -79,8 +80,9 @@ TEST_F(SkinScene, ControlWithoutAParentShowsOpaqueWhite) {
 }
 
 TEST_F(SkinScene, ParentWithoutAPictureIsPaintedIntoTheBuffer) {
-    FormSkinHelper()->Remove(Form);
-    Form->SetColor(0x204080); // plain form: filled with its colour
+    delete Skin; // a plain form, filled with its colour
+    Skin = nullptr;
+    Form->SetColor(0x204080);
     auto* c = new CountingControl(Form);
     c->SetParent(Form);
     c->SetBounds(10, 10, 30, 20);

@@ -1,5 +1,5 @@
 // A headless scene for the skin controls: a borderless form whose
-// registered skinned form has a known background picture, so every pixel a
+// skinned form has a known background picture, so every pixel a
 // transparent control shows can be computed.
 #pragma once
 
@@ -30,6 +30,14 @@ inline void FillPattern(TBitmap32& bitmap, int width, int height) {
             bitmap.SetPixel(x, y, Pattern(x, y));
 }
 
+// The store's pictures live in drawing objects of the window system that
+// was in place when they were loaded; a fresh window system has none, so
+// the store is loaded again under each test's.
+inline void FreeStore() {
+    FreeSkinResManager();
+    FreeZuSkinResDM();
+}
+
 class SkinScene : public ::testing::Test {
 protected:
     static constexpr int kWidth = 320, kHeight = 200;
@@ -41,27 +49,25 @@ protected:
         Form = new TForm(Application());
         Form->SetBorderStyle(bsNone);
         Form->SetBounds(0, 0, kWidth, kHeight);
+        // The skinned form registers itself; with no custom picture it keeps
+        // the pattern put into its picture.
         Skin = new TZuSkinForm(Form);
-        Skin->Style = ssPicture;
+        Skin->SetStyle(ssPicture);
         FillPattern(*Skin->BackgroundPicture(), kWidth, kHeight);
-        FormSkinHelper()->Add(Form, Skin);
     }
     void TearDown() override {
-        FormSkinHelper()->Remove(Form);
         DestroyApplication();
         FreeStore();
     }
-    // The store's pictures live in drawing objects of the window system that
-    // was in place when they were loaded; a fresh window system has none, so
-    // the store is loaded again under each test's.
-    static void FreeStore() {
-        FreeSkinResManager();
-        FreeZuSkinResDM();
-    }
+    // Shown, and past the skin's start-up hiding (the window stays fully
+    // transparent until it has been painted once).
     void Show() {
         Form->ShowForm();
         platform::headless::PumpMessages();
+        platform::headless::AdvanceClock(kStartHidingMs);
+        platform::headless::PumpMessages();
     }
+    static constexpr std::uint32_t kStartHidingMs = 30;
     // The control as the screen shows it (0xAARRGGBB, alpha 255).
     static platform::win::WindowPicture Capture(TWinControl* control) {
         platform::headless::PumpMessages();

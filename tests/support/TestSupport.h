@@ -3,6 +3,7 @@
 
 #include "RtlString.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The names of what a folder holds (without the folder's path), sorted.
 std::vector<std::string> Entries(const std::string& folder);
+
+// Writes 0xAARRGGBB pixels (rows top-down) as a binary PPM, alpha dropped:
+// what a rendering test leaves behind when a picture is not as expected.
+void WritePpm(const std::string& path, int width, int height,
+              const std::vector<std::uint32_t>& pixels);
 
 // Runs a shell command and returns its standard output; the exit status goes
 // to `status` when given.
