@@ -25,7 +25,8 @@ namespace {
 std::string Document() {
     std::string text = "{\"rows\":[";
     for (int i = 0; i < 2000; ++i)
-        text += "{\"n\":" + std::to_string(i) + ",\"text\":\"row " + std::to_string(i * 31) + "\"},";
+        text +=
+            "{\"n\":" + std::to_string(i) + ",\"text\":\"row " + std::to_string(i * 31) + "\"},";
     return text + "{}]}\n";
 }
 
@@ -118,7 +119,8 @@ TEST(HttpClientNginx, KeepAliveBodiesAndErrorStatus) {
 
         TStringList lines;
         c.Http.Get(U(base + "/data.json"), lines);
-        EXPECT_EQ(StringToUtf8(lines.GetText()), Document().substr(0, Document().size() - 1) + "\r\n");
+        EXPECT_EQ(StringToUtf8(lines.GetText()),
+                  Document().substr(0, Document().size() - 1) + "\r\n");
 
         try {
             c.Http.Get(U(base + "/missing"));
