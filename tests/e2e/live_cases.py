@@ -6,6 +6,7 @@ they were.
 
 import datetime
 import json
+import time
 
 from harness import samples
 from harness.panel import Panel, ProgramFolder
@@ -123,3 +124,45 @@ def test_failed_fetches_show_a_box_and_keep_the_cache(env):
             assert folder.read(W) == before, f"{label}: a failed fetch changed W.Json"
             close(panel)
             expect_fetches(s, env, "weather")
+
+
+def stalled_statistics_folder(session, env):
+    serve(session, statistics=[response("{}", delay_head=150)])
+    folder = ProgramFolder(session, env.exe)
+    folder.write_weather(samples.weather(samples.today()))
+    folder.write_statistics(samples.statistics(), age=datetime.timedelta(hours=5))
+    return folder
+
+
+def test_closing_during_a_stalled_fetch_exits_at_once(env):
+    with env.session() as s:
+        folder = stalled_statistics_folder(s, env)
+        before = folder.read(V)
+        panel = Panel(s, folder)
+        panel.main_window()
+        panel.click("btnPrev")
+        assert len(s.standin.wait_requests(1, 10)) == 1, "the statistics fetch did not start"
+        started = time.monotonic()
+        close(panel)
+        assert time.monotonic() - started < 10, "closing waited for the stalled fetch"
+        assert folder.read(V) == before, "V.Json changed"
+
+
+def test_stalled_service_times_out_and_the_window_stays_responsive(env):
+    with env.session() as s:
+        folder = stalled_statistics_folder(s, env)
+        before = folder.read(V)
+        panel = Panel(s, folder)
+        panel.main_window()
+        weather = panel.screenshot("weather")
+        panel.click("btnPrev")
+        assert len(s.standin.wait_requests(1, 10)) == 1, "the statistics fetch did not start"
+        # While the fetch waits, the window paints and its buttons work.
+        panel.click("btnReset")
+        panel.screenshot("weather-again")
+        assert not panel.boxes(), panel.boxes()
+        panel.wait_box(timeout=90)
+        box_picture(panel, "timed-out")
+        assert folder.read(V) == before, "a timed-out fetch changed V.Json"
+        close(panel)
+        del weather
