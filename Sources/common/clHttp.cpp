@@ -245,11 +245,13 @@ String TclHttp::Post(StringView AUrl, TclHttpRequest* ARequest) {
 
 void TclHttp::Put(StringView AUrl, StringView AContentType, TStream& ASource,
                   TStream* AResponseBody, TStrings* AResponseHeader) {
-    TclHttpRequest& request = ActiveRequest();
-    request.GetHeader().SetAccept(u"");
-    if (!AContentType.empty()) request.GetHeader().SetContentType(String(AContentType));
+    // A copy: the caller's request object keeps its own fields.
+    TclHttpRequestHeader fields;
+    fields.Assign(&ActiveRequest().GetHeader());
+    fields.SetAccept(u"");
+    if (!AContentType.empty()) fields.SetContentType(String(AContentType));
     TStringList header;
-    header.Assign(&request.GetHeaderSource());
+    fields.AssignHeader(header);
     SendRequest(u"PUT", AUrl, &header, &ASource, AResponseHeader, AResponseBody);
 }
 

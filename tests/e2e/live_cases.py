@@ -11,7 +11,7 @@ import time
 from harness import samples
 from harness.panel import Panel, ProgramFolder
 from harness.standin import response, route
-from program_cases import STATISTICS_TARGET, WEATHER_TARGET, W, V, box_picture, close, expect_fetches
+from program_cases import WEATHER_TARGET, W, V, box_picture, close, expect_fetches, panel_area_changed
 
 
 def serve(session, weather=(), statistics=()):
@@ -157,12 +157,14 @@ def test_stalled_service_times_out_and_the_window_stays_responsive(env):
         weather = panel.screenshot("weather")
         panel.click("btnPrev")
         assert len(s.standin.wait_requests(1, 10)) == 1, "the statistics fetch did not start"
-        # While the fetch waits, the window paints and its buttons work.
+        # While the fetch waits, the window paints and its buttons work: a
+        # new weather file shows.
+        folder.write_weather(samples.weather(samples.today(), city="上海", tem1="9", tem2="4"))
         panel.click("btnReset")
-        panel.screenshot("weather-again")
+        changed = panel_area_changed(panel, weather)
+        assert changed(panel.screenshot("weather-again", until=changed)), "the window did not respond"
         assert not panel.boxes(), panel.boxes()
         panel.wait_box(timeout=90)
         box_picture(panel, "timed-out")
         assert folder.read(V) == before, "a timed-out fetch changed V.Json"
         close(panel)
-        del weather

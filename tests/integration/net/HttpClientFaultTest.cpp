@@ -163,3 +163,32 @@ TEST(HttpClientFault, CancelAfterHeader) {
     peer.Join();
     EXPECT_NE(peer.Received().find("<closed>"), std::string::npos);
 }
+
+// PUT sends the source as the body with its length and the given content
+// type, and no Accept field; the request object itself keeps its fields.
+TEST(HttpClientFault, PutSendsTheSource) {
+    // Reads the body that the head announces.
+    const FaultServer::Step receiveBody = [](int fd, std::string& received) {
+        const std::size_t at = received.find("Content-Length: ");
+        if (at == std::string::npos) return;
+        const std::size_t want = received.size() + std::stoul(received.substr(at + 16));
+        FaultServer::Receive(want)(fd, received);
+    };
+    FaultServer peer({FaultServer::ReceiveHead(), receiveBody, FaultServer::Send(kOk)});
+    TclHttp http;
+    http.SetTimeOut(5000);
+    TclHttpRequest request;
+    http.SetRequest(&request);
+    const std::string data = "{\"k\":1}";
+    TBytesStream source(TBytes(data.begin(), data.end()));
+    TBytesStream answer;
+    http.Put(U(Base(peer.Port()) + "/doc"), u"application/json", source, &answer, nullptr);
+    peer.Join();
+    const std::string got = peer.Received();
+    EXPECT_EQ(got.substr(0, 14), "PUT /doc HTTP/");
+    EXPECT_NE(got.find("Content-Type: application/json\r\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("Content-Length: 7\r\n"), std::string::npos) << got;
+    EXPECT_EQ(got.find("Accept:"), std::string::npos) << got;
+    EXPECT_EQ(got.substr(got.size() - data.size()), data);
+    EXPECT_EQ(request.GetHeader().GetAccept(), u"*/*");
+}
