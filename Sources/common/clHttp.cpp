@@ -26,6 +26,20 @@ String HostFieldName(StringView AHost) {
     return host;
 }
 
+// The path cookies are matched against: the query is no part of it (a "/"
+// inside the query must not count as a folder).
+String CookiePath(const TclUrlParser& AUrl) {
+    return AUrl.GetPath().empty() ? String(u"/") : AUrl.GetPath();
+}
+
+// The path of a received cookie that names none: the folder of the request
+// path (up to its last "/"), so that it reaches the request's neighbours.
+String DefaultCookiePath(const TclUrlParser& AUrl) {
+    const String path = CookiePath(AUrl);
+    const std::size_t slash = path.rfind(u'/');
+    return slash == 0 || slash == String::npos ? String(u"/") : path.substr(0, slash);
+}
+
 // Scheme, host and port: a redirect that changes any of them leaves the
 // party the credentials were meant for.
 String OriginOf(const TclUrlParser& AUrl) {
@@ -401,7 +415,7 @@ bool TclHttp::SendAndReadHead(TExchange& AExchange) {
     FResponseVersion = FHead.Version;
 
     FResponseCookies->GetResponseCookies(*AExchange.ResponseHeader, ConnectHost(*FUrl),
-                                         FUrl->GetAbsolutePath(), FUrl->GetPort());
+                                         DefaultCookiePath(*FUrl), FUrl->GetPort());
     if (FAllowCookies) ActiveCookieManager().AddCookies(*FResponseCookies);
     bool cancel = false;
     DoReceiveHeader(FMethod, FUrl->GetAbsoluteUri(), *AExchange.ResponseHeader, cancel);
@@ -503,7 +517,7 @@ void TclHttp::BuildRequestHeader(TStrings& ARequestHeader, std::int64_t ABodySiz
     if (FExpect100Continue && ABodySize > 0) fields.AddField(u"Expect", u"100-continue");
     if (FAllowCookies) {
         TclCookieList cookies;
-        ActiveCookieManager().GetCookies(cookies, ConnectHost(*FUrl), FUrl->GetAbsolutePath(),
+        ActiveCookieManager().GetCookies(cookies, ConnectHost(*FUrl), CookiePath(*FUrl),
                                          FUrl->GetPort(), FUrl->GetUrlType() == utHTTPS);
         cookies.SetRequestCookies(ARequestHeader);
     }

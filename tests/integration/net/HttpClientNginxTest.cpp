@@ -53,6 +53,8 @@ public:
                 "\"$request_method $request_uri|$http_host|$http_cookie|$http_authorization\"; }\n"
                 "  location = /setcookie { add_header Set-Cookie \"sid=42; Path=/\"; "
                 "return 200 \"set\"; }\n"
+                "  location = /plaincookie { add_header Set-Cookie \"plain=1\"; "
+                "return 200 \"set\"; }\n"
                 "  location = /moved { return 302 /echo; }\n"
                 "  location = /away { return 302 http://localhost:" +
                 plain +
@@ -237,6 +239,10 @@ TEST(HttpClientNginx, Cookies) {
     EXPECT_EQ(GetText(c.Http, base + "/setcookie"), "set");
     EXPECT_EQ(c.Http.GetResponseCookies().Count(), 1);
     EXPECT_NE(GetText(c.Http, base + "/echo").find("|sid=42|"), std::string::npos);
+    // Without a Path attribute the cookie is for the request's folder; a "/"
+    // in the query makes no folder.
+    EXPECT_EQ(GetText(c.Http, base + "/plaincookie?next=a/b"), "set");
+    EXPECT_NE(GetText(c.Http, base + "/echo").find("plain=1"), std::string::npos);
 
     TclCookieManager shared;
     TCountingClient other;
