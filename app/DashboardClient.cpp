@@ -1,6 +1,9 @@
 #include "DashboardClient.h"
 
-#include "clSocketUtils.h"
+#include "clHttp.h"
+#include "clHttpRequest.h"
+
+#include "RtlString.h"
 
 #ifndef IP_WEATHER_HOST
 #define IP_WEATHER_HOST "weather.example.net"
@@ -13,19 +16,23 @@ IDashboardClient::~IDashboardClient() = default;
 
 namespace {
 
-// Transport code for "no client": negative like the transport's own codes.
-constexpr std::int32_t kClientUnavailable = -1000;
-
-class TUnavailableClient : public IDashboardClient {
+// The client of one refresh: a new HTTP client with a new request object
+// that asks for JSON in UTF-8; every other client setting stays at its
+// default.
+class TLiveClient : public IDashboardClient {
 public:
-    void Get(const String&, TStrings&) override { Fail(); }
-    void Get(const String&, TStream&) override { Fail(); }
+    TLiveClient() {
+        FRequest.GetHeader().SetContentType(u"Application/json");
+        FRequest.GetHeader().SetCharSet(u"UTF-8");
+        FHttp.SetRequest(&FRequest);
+    }
+    void Get(const String& url, TStrings& destination) override { FHttp.Get(url, destination); }
+    void Get(const String& url, TStream& destination) override { FHttp.Get(url, destination); }
 
 private:
-    [[noreturn]] static void Fail() {
-        throw EclSocketError(u"The network client is not available in this build",
-                             kClientUnavailable);
-    }
+    // The request outlives the client that references it.
+    TclHttpRequest FRequest;
+    TclHttp FHttp;
 };
 
 TDashboardClientFactory& Factory() {
@@ -37,7 +44,7 @@ TDashboardClientFactory& Factory() {
 
 std::unique_ptr<IDashboardClient> CreateDashboardClient() {
     if (Factory()) return Factory()();
-    return std::make_unique<TUnavailableClient>();
+    return std::make_unique<TLiveClient>();
 }
 
 void SetDashboardClientFactory(TDashboardClientFactory factory) {

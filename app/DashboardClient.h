@@ -22,9 +22,8 @@ public:
 
 using TDashboardClientFactory = std::function<std::unique_ptr<IDashboardClient>()>;
 
-// Makes the client of one refresh. Until the HTTP engine is built in, the
-// default client fails every request with EclSocketError saying that the
-// network client is not available.
+// Makes the client of one refresh: by default a new HTTP client with its own
+// request object (content type "Application/json", charset "UTF-8").
 std::unique_ptr<IDashboardClient> CreateDashboardClient();
 // Replaces the factory (an empty function restores the default).
 void SetDashboardClientFactory(TDashboardClientFactory factory);

@@ -7,7 +7,6 @@
 #include "RtlConvert.h"
 #include "RtlRestore.h"
 #include "RtlStream.h"
-#include "WinSockError.h"
 
 namespace {
 
@@ -17,13 +16,6 @@ String Authority(StringView AHost, int APort) {
     String host(AHost);
     if (host.find(u':') != String::npos && host.front() != u'[') host = u"[" + host + u"]";
     return host + u":" + IntToStr(APort);
-}
-
-// The connection is gone under us: the proxy closed a kept connection
-// between two tunnels (seen as a close, or as a reset of what we sent).
-bool IsStaleConnectionError(const EclSocketError& AError) {
-    const int code = AError.ErrorCode();
-    return code == ws::WSAECONNABORTED || code == ws::WSAENOTSOCK || code == ws::WSAECONNRESET;
 }
 
 } // namespace
@@ -117,7 +109,7 @@ void TclHttpProxy::Tunnel(const TStrings& AHeader, StringView AHost, int APort) 
             // A kept-alive connection the proxy has dropped meanwhile: start
             // over on a fresh one (once; a fresh one is not "already open").
             CleanUpAfterFailure([this] { Close(); });
-            if (wasOpen && IsStaleConnectionError(e)) continue;
+            if (wasOpen && TclHttpUtils::IsStaleConnectionError(e)) continue;
             throw;
         } catch (...) {
             // Half an exchange leaves the connection out of step: a late

@@ -338,6 +338,11 @@ bool TclHttpUtils::ReceiveBody(TclTcpConnection& AConnection, const TclResponseH
     return inStep;
 }
 
+bool TclHttpUtils::IsStaleConnectionError(const EclSocketError& AError) {
+    const int code = AError.ErrorCode();
+    return code == ws::WSAECONNABORTED || code == ws::WSAENOTSOCK || code == ws::WSAECONNRESET;
+}
+
 bool TclHttpUtils::IsKeepAlive(StringView AValue, TclHttpVersion ARequestVersion,
                                TclHttpVersion AResponseVersion) {
     if (ARequestVersion == hvHttp1_1 && AResponseVersion == hvHttp1_1)

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class EclSocketError;
 class TclTcpConnection;
 class TclHttpResponseHeader;
 
@@ -99,6 +100,10 @@ public:
     static bool ReceiveBody(TclTcpConnection& AConnection, const TclResponseHead& AHead,
                             StringView AMethod, const TclHttpResponseHeader& AResponseHeader,
                             TStream& ADestination);
+
+    // A kept connection the peer dropped between two requests: seen as a
+    // close, an abort or a reset on the first write or read of the next one.
+    static bool IsStaleConnectionError(const EclSocketError& AError);
 
     // Whether the server keeps the connection open, from the value of the
     // "Connection" (or "Proxy-Connection") field.

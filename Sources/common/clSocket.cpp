@@ -537,7 +537,9 @@ bool TclSyncConnection::WaitForEvent() {
     if (r == WAIT_FAILED) RaiseSocketSystemError(static_cast<std::int32_t>(GetLastError()));
     if (r == WAIT_TIMEOUT) RaiseSocketError(TimeoutErrorCode);
     if (r == WAIT_OBJECT_0 + count) {
-        platform::DispatchReadyMessages();
+        // A closed main window ends the program: its pending exchange must
+        // not hold the exit until the time-out.
+        if (platform::DispatchReadyMessages()) RaiseSocketError(QuitRequestedCode);
         if (FTimeOut >= 0 &&
             GetTickCount64() - FTimeOutTicks > static_cast<std::uint64_t>(FTimeOut))
             RaiseSocketError(TimeoutErrorCode);

@@ -21,6 +21,8 @@ void RaiseSocketError(std::int32_t code) {
     case SocksFieldTooLongCode:
         throw EclSocketError(u"SOCKS error: host name, user name or password longer than 255 bytes",
                              code);
+    case QuitRequestedCode:
+        throw EclSocketError(u"The program is closing", code);
     default:
         RaiseSocketSystemError(code);
     }

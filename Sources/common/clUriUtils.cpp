@@ -128,7 +128,9 @@ void TclUrlParser::Split(StringView AUrl) {
         FUserName = userInfo.substr(0, colon);
         if (colon != npos) FPassword = userInfo.substr(colon + 1);
     }
-    if (const std::size_t p = s.find(u':'); p != npos) {
+    // An IPv6 literal keeps its brackets; its colons are not the port's.
+    const std::size_t hostEnd = !s.empty() && s[0] == u'[' ? s.find(u']') : 0;
+    if (const std::size_t p = s.find(u':', hostEnd == npos ? 0 : hostEnd); p != npos) {
         FPort = PortOf(s.substr(p + 1));
         s = s.substr(0, p);
     }

@@ -5,8 +5,8 @@ Whether a label shows what a cache file holds is seen in pictures: a label's
 area must change when the file's value changes and come back pixel for pixel
 when the first value comes back. Fresh caches must never reach the network.
 
-Without --live the program has no network client yet, so no request may
-reach the services; with --live every fetch must arrive there as expected.
+With --live (as ctest runs them) every fetch must arrive there as expected;
+without it no request may reach the services.
 """
 
 import datetime

@@ -70,6 +70,18 @@ TEST(UrlParser, PortIsDecimalDigitsOrNone) {
     }
 }
 
+// An IPv6 literal keeps its brackets, and only a colon after them starts
+// the port.
+TEST(UrlParser, Ipv6LiteralHostsKeepTheirColons) {
+    TclUrlParser url = Parsed(u"http://[2001:db8::1]:8080/x");
+    EXPECT_EQ(url.GetHost(), u"[2001:db8::1]");
+    EXPECT_EQ(url.GetPort(), 8080);
+    EXPECT_EQ(url.GetAbsoluteUri(), u"http://[2001:db8::1]:8080/x");
+    url = Parsed(u"https://[::1]/");
+    EXPECT_EQ(url.GetHost(), u"[::1]");
+    EXPECT_EQ(url.GetPort(), 443);
+}
+
 TEST(UrlParser, SchemeSeparatorNeedsAValidSchemeInFrontOfIt) {
     for (const char16_t* text : {u"/go/http://other/x", u"a b://c/d", u"1x://c/d", u"://c/d"}) {
         SCOPED_TRACE(StringToUtf8(text));

@@ -1,4 +1,5 @@
 #include "FaultServer.h"
+#include "PeerProcess.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -156,4 +157,51 @@ int ClosedPort() {
     const int fd = ListenLoopback(1, port);
     ::close(fd);
     return port;
+}
+
+FaultServer::Step FaultServer::ReceiveHead() {
+    return [](int fd, std::string& received) {
+        const std::size_t start = received.size();
+        char c = 0;
+        while (received.size() - start < 4 || received.compare(received.size() - 4, 4, "\r\n\r\n"))
+            if (::recv(fd, &c, 1, 0) == 1)
+                received += c;
+            else
+                return;
+    };
+}
+
+FaultServer::Step FaultServer::NoteClose() {
+    return [](int fd, std::string& received) {
+        pollfd p{fd, POLLIN, 0};
+        char c = 0;
+        if (::poll(&p, 1, 10000) == 1 && ::recv(fd, &c, 1, 0) == 0) received += "<closed>";
+    };
+}
+
+SequentialPeer::SequentialPeer(std::vector<std::vector<FaultServer::Step>> AConnections)
+    : FReceived(AConnections.size()) {
+    FListen = BindLoopback(SOCK_STREAM, FPort);
+    ::listen(FListen, 4);
+    FThread = std::thread([this, connections = std::move(AConnections)]() mutable {
+        for (std::size_t i = 0; i < connections.size(); ++i) {
+            pollfd p{FListen, POLLIN, 0};
+            if (::poll(&p, 1, 10000) != 1) return;
+            const int fd = ::accept(FListen, nullptr, nullptr);
+            if (fd < 0) return;
+            for (FaultServer::Step& step : connections[i])
+                step(fd, FReceived[i]);
+            ::close(fd);
+        }
+    });
+}
+
+SequentialPeer::~SequentialPeer() {
+    ::shutdown(FListen, SHUT_RDWR);
+    Join();
+    ::close(FListen);
+}
+
+void SequentialPeer::Join() {
+    if (FThread.joinable()) FThread.join();
 }

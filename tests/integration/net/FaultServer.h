@@ -36,6 +36,10 @@ public:
     static Step HalfClose();
     // SO_LINGER 0; the close after the last step then resets the connection.
     static Step Reset();
+    // Reads one request head (up to its empty line).
+    static Step ReceiveHead();
+    // Waits (at most 10 s) for the client to close and notes "<closed>".
+    static Step NoteClose();
 
 private:
     void Run(std::vector<Step> steps);
@@ -44,6 +48,25 @@ private:
     int FPort = 0;
     int FAcceptMs = 20000;
     std::string FReceived;
+    std::thread FThread;
+};
+
+// A scripted peer that serves several connections one after the other on
+// one listening socket, each with its own steps, and notes what each got.
+class SequentialPeer {
+public:
+    explicit SequentialPeer(std::vector<std::vector<FaultServer::Step>> AConnections);
+    ~SequentialPeer();
+    SequentialPeer(const SequentialPeer&) = delete;
+    SequentialPeer& operator=(const SequentialPeer&) = delete;
+    int Port() const { return FPort; }
+    void Join();
+    const std::string& Received(std::size_t AConnection) const { return FReceived[AConnection]; }
+
+private:
+    int FListen = -1;
+    int FPort = 0;
+    std::vector<std::string> FReceived;
     std::thread FThread;
 };
 

@@ -22,66 +22,6 @@
 
 namespace {
 
-// Reads one request head (up to its empty line) into `received`.
-FaultServer::Step ReceiveHead() {
-    return [](int fd, std::string& received) {
-        const std::size_t start = received.size();
-        char c = 0;
-        while (received.size() - start < 4 || received.compare(received.size() - 4, 4, "\r\n\r\n"))
-            if (::recv(fd, &c, 1, 0) == 1)
-                received += c;
-            else
-                return;
-    };
-}
-
-// Waits (at most 10 s) for the client to close and notes it.
-FaultServer::Step NoteClose() {
-    return [](int fd, std::string& received) {
-        pollfd p{fd, POLLIN, 0};
-        char c = 0;
-        if (::poll(&p, 1, 10000) == 1 && ::recv(fd, &c, 1, 0) == 0) received += "<closed>";
-    };
-}
-
-// A scripted proxy that serves several connections one after the other on
-// one listening socket, each with its own steps, and notes what each got.
-class SequentialPeer {
-public:
-    explicit SequentialPeer(std::vector<std::vector<FaultServer::Step>> AConnections)
-        : FReceived(AConnections.size()) {
-        FListen = BindLoopback(SOCK_STREAM, FPort);
-        ::listen(FListen, 4);
-        FThread = std::thread([this, connections = std::move(AConnections)]() mutable {
-            for (std::size_t i = 0; i < connections.size(); ++i) {
-                pollfd p{FListen, POLLIN, 0};
-                if (::poll(&p, 1, 10000) != 1) return;
-                const int fd = ::accept(FListen, nullptr, nullptr);
-                if (fd < 0) return;
-                for (FaultServer::Step& step : connections[i])
-                    step(fd, FReceived[i]);
-                ::close(fd);
-            }
-        });
-    }
-    ~SequentialPeer() {
-        ::shutdown(FListen, SHUT_RDWR);
-        Join();
-        ::close(FListen);
-    }
-    int Port() const { return FPort; }
-    void Join() {
-        if (FThread.joinable()) FThread.join();
-    }
-    const std::string& Received(std::size_t AConnection) const { return FReceived[AConnection]; }
-
-private:
-    int FListen = -1;
-    int FPort = 0;
-    std::vector<std::string> FReceived;
-    std::thread FThread;
-};
-
 std::unique_ptr<TclHttpProxy> Proxy(int APort) {
     auto proxy = std::make_unique<TclHttpProxy>();
     proxy->SetServer(u"127.0.0.1");
@@ -111,7 +51,7 @@ int Count(const std::string& AText, const std::string& APart) {
 // bytes, sent in the same packet as the 200, stay for the layer above.
 TEST(HttpProxyFault, TunnelLeavesTheTargetsBytesUnread) {
     const std::string greeting("\x16\x03\x01\x00\x05hello", 10);
-    FaultServer peer({ReceiveHead(),
+    FaultServer peer({FaultServer::ReceiveHead(),
                       FaultServer::Send("HTTP/1.0 200 Connection established\r\n\r\n" + greeting),
                       FaultServer::Stall(3000)});
     auto proxy = Proxy(peer.Port());
@@ -156,7 +96,7 @@ TEST(HttpProxyFault, EveryOtherAnswerIsARefusal) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Answer.substr(0, 30));
-        FaultServer peer({ReceiveHead(), FaultServer::Send(c.Answer)});
+        FaultServer peer({FaultServer::ReceiveHead(), FaultServer::Send(c.Answer)});
         auto proxy = Proxy(peer.Port());
         try {
             proxy->Connect(u"h", 443);
@@ -171,8 +111,9 @@ TEST(HttpProxyFault, EveryOtherAnswerIsARefusal) {
         }
     }
 
-    FaultServer interim({ReceiveHead(), FaultServer::Send("HTTP/1.1 100 Continue\r\n\r\n"
-                                                          "HTTP/1.1 200 OK\r\n\r\n")});
+    FaultServer interim(
+        {FaultServer::ReceiveHead(), FaultServer::Send("HTTP/1.1 100 Continue\r\n\r\n"
+                                                       "HTTP/1.1 200 OK\r\n\r\n")});
     auto proxy = Proxy(interim.Port());
     proxy->Connect(u"h", 443);
     EXPECT_EQ(proxy->GetStatusCode(), 200);
@@ -182,12 +123,13 @@ TEST(HttpProxyFault, EveryOtherAnswerIsARefusal) {
 // same one, with the answer; the connection the proxy keeps alive stays.
 TEST(HttpProxyFault, DigestChallengeIsAnsweredOnTheSameConnection) {
     FaultServer peer(
-        {ReceiveHead(),
+        {FaultServer::ReceiveHead(),
          FaultServer::Send(
              "HTTP/1.1 407 Proxy Authentication Required\r\n"
              "Proxy-Authenticate: Digest realm=\"proxy\", nonce=\"abc\", qop=\"auth\"\r\n"
              "Content-Length: 6\r\n\r\ndenied"),
-         ReceiveHead(), FaultServer::Send("HTTP/1.1 200 OK\r\n\r\n"), FaultServer::Stall(500)});
+         FaultServer::ReceiveHead(), FaultServer::Send("HTTP/1.1 200 OK\r\n\r\n"),
+         FaultServer::Stall(500)});
     auto proxy = Proxy(peer.Port());
     proxy->SetUserName(u"user");
     proxy->SetPassword(u"secret");
@@ -212,7 +154,7 @@ TEST(HttpProxyFault, UnanswerableChallengesRaise) {
         "HTTP/1.1 407 Proxy Authentication Required\r\n"
         "Proxy-Authenticate: Bearer realm=\"x\"\r\nContent-Length: 4\r\n\r\nnope";
     {
-        FaultServer peer({ReceiveHead(), FaultServer::Send(bearer)});
+        FaultServer peer({FaultServer::ReceiveHead(), FaultServer::Send(bearer)});
         auto proxy = Proxy(peer.Port());
         proxy->SetUserName(u"user");
         try {
@@ -226,8 +168,9 @@ TEST(HttpProxyFault, UnanswerableChallengesRaise) {
     const std::string digest = "HTTP/1.1 407 Proxy Authentication Required\r\n"
                                "Proxy-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\n"
                                "Content-Length: 0\r\n\r\n";
-    FaultServer peer({ReceiveHead(), FaultServer::Send(digest), ReceiveHead(),
-                      FaultServer::Send(digest), ReceiveHead(), FaultServer::Send(digest)});
+    FaultServer peer({FaultServer::ReceiveHead(), FaultServer::Send(digest),
+                      FaultServer::ReceiveHead(), FaultServer::Send(digest),
+                      FaultServer::ReceiveHead(), FaultServer::Send(digest)});
     auto proxy = Proxy(peer.Port());
     proxy->SetUserName(u"user");
     proxy->SetRequestVersion(hvHttp1_1);
@@ -244,7 +187,7 @@ TEST(HttpProxyFault, UnanswerableChallengesRaise) {
 
 // With atBasic the first CONNECT already carries the credentials.
 TEST(HttpProxyFault, BasicBeforeAnyChallenge) {
-    FaultServer peer({ReceiveHead(), FaultServer::Send("HTTP/1.0 200 OK\r\n\r\n")});
+    FaultServer peer({FaultServer::ReceiveHead(), FaultServer::Send("HTTP/1.0 200 OK\r\n\r\n")});
     auto proxy = Proxy(peer.Port());
     proxy->SetUserName(u"user");
     proxy->SetPassword(u"pass");
@@ -260,8 +203,9 @@ TEST(HttpProxyFault, BasicBeforeAnyChallenge) {
 // A tunnel to the same proxy on another port needs a connection of its own:
 // the old one is closed first.
 TEST(HttpProxyFault, PortChangeClosesTheOldConnection) {
-    FaultServer first({ReceiveHead(), FaultServer::Send("HTTP/1.0 200 OK\r\n\r\n"), NoteClose()});
-    FaultServer second({ReceiveHead(), FaultServer::Send("HTTP/1.0 200 OK\r\n\r\n")});
+    FaultServer first({FaultServer::ReceiveHead(), FaultServer::Send("HTTP/1.0 200 OK\r\n\r\n"),
+                       FaultServer::NoteClose()});
+    FaultServer second({FaultServer::ReceiveHead(), FaultServer::Send("HTTP/1.0 200 OK\r\n\r\n")});
     auto proxy = Proxy(first.Port());
     proxy->Connect(u"h", 443);
     proxy->SetPort(second.Port());
@@ -275,8 +219,9 @@ TEST(HttpProxyFault, PortChangeClosesTheOldConnection) {
 // A kept connection that the proxy dropped between two tunnels fails on
 // first use; the tunnel is then asked for on a fresh connection.
 TEST(HttpProxyFault, DeadKeptConnectionIsReplaced) {
-    SequentialPeer peer({{ReceiveHead(), FaultServer::Send("HTTP/1.1 200 OK\r\n\r\n")},
-                         {ReceiveHead(), FaultServer::Send("HTTP/1.1 200 OK\r\n\r\n")}});
+    SequentialPeer peer(
+        {{FaultServer::ReceiveHead(), FaultServer::Send("HTTP/1.1 200 OK\r\n\r\n")},
+         {FaultServer::ReceiveHead(), FaultServer::Send("HTTP/1.1 200 OK\r\n\r\n")}});
     auto proxy = Proxy(peer.Port());
     proxy->SetRequestVersion(hvHttp1_1);
     proxy->Connect(u"h", 443);
@@ -292,12 +237,13 @@ TEST(HttpProxyFault, DeadKeptConnectionIsReplaced) {
 // Basic asks for a new connection: after the first 407 the connection is
 // closed, even one the proxy would keep, and the answer goes on a new one.
 TEST(HttpProxyFault, BasicChallengeIsAnsweredOnANewConnection) {
-    SequentialPeer peer({{ReceiveHead(),
-                          FaultServer::Send("HTTP/1.1 407 Proxy Authentication Required\r\n"
-                                            "Proxy-Authenticate: Basic realm=\"proxy\"\r\n"
-                                            "Content-Length: 0\r\n\r\n"),
-                          NoteClose()},
-                         {ReceiveHead(), FaultServer::Send("HTTP/1.1 200 OK\r\n\r\n")}});
+    SequentialPeer peer(
+        {{FaultServer::ReceiveHead(),
+          FaultServer::Send("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                            "Proxy-Authenticate: Basic realm=\"proxy\"\r\n"
+                            "Content-Length: 0\r\n\r\n"),
+          FaultServer::NoteClose()},
+         {FaultServer::ReceiveHead(), FaultServer::Send("HTTP/1.1 200 OK\r\n\r\n")}});
     auto proxy = Proxy(peer.Port());
     proxy->SetRequestVersion(hvHttp1_1);
     proxy->SetUserName(u"user");
@@ -315,12 +261,12 @@ TEST(HttpProxyFault, BasicChallengeIsAnsweredOnANewConnection) {
 // the one being closed.
 TEST(HttpProxyFault, ConnectionCloseOnA407IsHonoured) {
     SequentialPeer peer(
-        {{ReceiveHead(),
+        {{FaultServer::ReceiveHead(),
           FaultServer::Send("HTTP/1.1 407 Proxy Authentication Required\r\nConnection: close\r\n"
                             "Proxy-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\n"
                             "Content-Length: 0\r\n\r\n"),
-          NoteClose()},
-         {ReceiveHead(), FaultServer::Send("HTTP/1.1 200 OK\r\n\r\n")}});
+          FaultServer::NoteClose()},
+         {FaultServer::ReceiveHead(), FaultServer::Send("HTTP/1.1 200 OK\r\n\r\n")}});
     auto proxy = Proxy(peer.Port());
     proxy->SetRequestVersion(hvHttp1_1);
     proxy->SetUserName(u"user");

@@ -1,4 +1,4 @@
-// A real peer program (SOCKS server, resolver) run for one test: started in
+// A real peer program (SOCKS server, resolver, TLS server) run for one test: started in
 // its own process group on a free loopback port with its own files in a
 // temporary folder, and stopped with that group when the object goes away.
 #pragma once
