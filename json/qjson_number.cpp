@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -55,10 +56,28 @@ std::uint64_t EightDigits(const char16_t* p) {
 #endif
 }
 
+// The value of the four decimal digits at p (known to be digits).
+std::uint64_t FourDigits(const char16_t* p) {
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+    return static_cast<std::uint64_t>(((p[0] - u'0') * 10 + (p[1] - u'0')) * 100 +
+                                      (p[2] - u'0') * 10 + (p[3] - u'0'));
+#else
+    std::uint64_t val;
+    std::memcpy(&val, p, sizeof val); // p[0] in the lowest unit
+    val -= 0x0030003000300030ULL;
+    val = (val * 10) + (val >> 16); // pairs of digits in units 0 and 2
+    return (val & 0xFF) * 100 + ((val >> 32) & 0xFF);
+#endif
+}
+
 // The digits [b, e) (at most 19, known to be digits) appended to m.
 std::uint64_t AccumulateDigits(std::uint64_t m, const char16_t* b, const char16_t* e) {
     for (; e - b >= 8; b += 8)
         m = m * 100000000 + EightDigits(b);
+    if (e - b >= 4) {
+        m = m * 10000 + FourDigits(b);
+        b += 4;
+    }
     for (; b < e; ++b)
         m = m * 10 + static_cast<unsigned>(*b - u'0');
     return m;
@@ -71,17 +90,20 @@ bool IsHexPrefix(const char16_t* q, const char16_t* end) {
 // 10^k is exact in the 64-bit mantissa up to k = 27.
 constexpr int kExactPowers = 28;
 
+// Built at compile time: a function-local table would test its guard on
+// every number read.
+constexpr auto kPowers10 = [] {
+    struct Table {
+        long double v[kExactPowers];
+    } t{};
+    long double p = 1;
+    for (int i = 0; i < kExactPowers; ++i, p *= 10)
+        t.v[i] = p;
+    return t;
+}();
+
 long double ExactPower10(int k) {
-    static const auto table = [] {
-        struct Table {
-            long double v[kExactPowers];
-        } t{};
-        long double p = 1;
-        for (int i = 0; i < kExactPowers; ++i, p *= 10)
-            t.v[i] = p;
-        return t;
-    }();
-    return table.v[k];
+    return kPowers10.v[k];
 }
 
 // The fast path of decimal reading. A decimal with at most 19 significant
@@ -183,6 +205,70 @@ long double DecimalToFloat(const char16_t* intBegin, const char16_t* intEnd,
     return std::strtold(text.c_str(), nullptr);
 }
 
+// The forms of nearly every number in real documents, read in one pass:
+// decimal digits, an optional fraction and an optional exponent of a few
+// digits, with at most 19 digits in all and a power of ten the exact
+// operation covers. p is at the first digit. Returns false, having changed
+// nothing, for everything else, which the general reader handles.
+bool ReadCommonDecimal(const char16_t*& p, const char16_t* end, bool minus, long double& value,
+                       bool& isFloat, std::int64_t& integer, bool& isInteger) {
+    const char16_t* const intEnd = SkipDigits(p, end);
+    const char16_t* q = intEnd;
+    const char16_t* fracBegin = q;
+    const char16_t* fracEnd = q;
+    const bool fraction = q < end && *q == u'.';
+    if (fraction) {
+        fracBegin = q + 1;
+        q = fracEnd = SkipDigits(fracBegin, end);
+    }
+    std::int64_t exp10 = 0;
+    const bool exponent = q < end && (*q == u'e' || *q == u'E');
+    if (exponent) {
+        const char16_t* s = q + 1;
+        const bool negative = s < end && *s == u'-';
+        if (s < end && (*s == u'+' || *s == u'-')) ++s;
+        if (s >= end || !IsDigit(*s) || IsHexPrefix(s, end)) return false;
+        const char16_t* const digits = s;
+        s = SkipDigits(s, end);
+        if (s - digits > 6 || (s < end && (*s == u'.' || *s == u'e' || *s == u'E'))) return false;
+        for (const char16_t* c = digits; c < s; ++c)
+            exp10 = exp10 * 10 + (*c - u'0');
+        if (negative) exp10 = -exp10;
+        q = s;
+    }
+    const std::size_t intDigits = static_cast<std::size_t>(intEnd - p);
+    const std::size_t fracDigits = static_cast<std::size_t>(fracEnd - fracBegin);
+    if (!fraction && !exponent) {
+        // Up to 18 digits cannot overflow 64 bits.
+        if (intDigits > 18) return false;
+        const auto v = static_cast<std::int64_t>(AccumulateDigits(0, p, intEnd));
+        integer = minus ? -v : v;
+        value = minus ? -static_cast<long double>(v) : static_cast<long double>(v);
+        isInteger = true;
+        isFloat = false;
+        p = q;
+        return true;
+    }
+    // Leading and trailing zeros are counted too: numbers that need them
+    // trimmed to fit are rare and read correctly by the general path.
+    if (intDigits + fracDigits > 19) return false;
+    const std::uint64_t m = AccumulateDigits(AccumulateDigits(0, p, intEnd), fracBegin, fracEnd);
+    exp10 -= static_cast<std::int64_t>(fracDigits);
+    long double v = 0;
+    if (m != 0) {
+        if (exp10 <= -kExactPowers || exp10 >= kExactPowers) return false;
+        // Both operands are exact, so the one operation rounds correctly.
+        const long double lm = static_cast<long double>(m);
+        v = exp10 >= 0 ? lm * ExactPower10(static_cast<int>(exp10))
+                       : lm / ExactPower10(static_cast<int>(-exp10));
+    }
+    value = minus ? -v : v;
+    isFloat = true;
+    isInteger = false;
+    p = q;
+    return true;
+}
+
 } // namespace
 
 int ReadInteger(const char16_t*& p, const char16_t* end, std::int64_t& value) {
@@ -252,6 +338,10 @@ bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, boo
     // part after "-" goes through the integer reader.
     const char16_t* const intBegin = q;
     bool plain = q < end && IsDigit(*q) && !IsHexPrefix(q, end);
+    if (plain && ReadCommonDecimal(q, end, minus, value, isFloat, integer, isInteger)) {
+        p = q;
+        return true;
+    }
     long double intValue = 0;
     if (plain) {
         q = SkipDigits(q, end);
