@@ -314,8 +314,10 @@ bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, boo
     return ReadNumber(p, end, value, isFloat, integer, isInteger);
 }
 
-bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, bool& isFloat,
-                std::int64_t& integer, bool& isInteger) {
+// Every form of number; ReadNumber tries the common ones first.
+[[gnu::noinline]] static bool ReadAnyNumber(const char16_t*& p, const char16_t* end,
+                                            long double& value, bool& isFloat,
+                                            std::int64_t& integer, bool& isInteger) {
     const char16_t* const start = p;
     const char16_t* q = p;
     isFloat = false;
@@ -338,10 +340,6 @@ bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, boo
     // part after "-" goes through the integer reader.
     const char16_t* const intBegin = q;
     bool plain = q < end && IsDigit(*q) && !IsHexPrefix(q, end);
-    if (plain && ReadCommonDecimal(q, end, minus, value, isFloat, integer, isInteger)) {
-        p = q;
-        return true;
-    }
     long double intValue = 0;
     if (plain) {
         q = SkipDigits(q, end);
@@ -449,4 +447,17 @@ bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, boo
     value = result;
     p = q;
     return true;
+}
+
+bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, bool& isFloat,
+                std::int64_t& integer, bool& isInteger) {
+    const char16_t* q = p;
+    const bool minus = q < end && *q == u'-';
+    if (minus) ++q;
+    if (q < end && IsDigit(*q) && !IsHexPrefix(q, end) &&
+        ReadCommonDecimal(q, end, minus, value, isFloat, integer, isInteger)) {
+        p = q;
+        return true;
+    }
+    return ReadAnyNumber(p, end, value, isFloat, integer, isInteger);
 }
