@@ -102,8 +102,18 @@ constexpr auto kPowers10 = [] {
     return t;
 }();
 
-long double ExactPower10(int k) {
-    return kPowers10.v[k];
+// m * 10^exp10 rounded once, when both m (below 2^64) and the power of ten
+// are exact: then the one multiplication or division rounds correctly.
+// False when the power lies beyond the exact ones.
+bool ScaleExactly(std::uint64_t m, std::int64_t exp10, long double& value) {
+    if (m == 0) {
+        value = 0;
+        return true;
+    }
+    if (exp10 <= -kExactPowers || exp10 >= kExactPowers) return false;
+    const long double lm = static_cast<long double>(m);
+    value = exp10 >= 0 ? lm * kPowers10.v[exp10] : lm / kPowers10.v[-exp10];
+    return true;
 }
 
 // The fast path of decimal reading. A decimal with at most 19 significant
@@ -137,15 +147,7 @@ bool FastDecimalToFloat(const char16_t* intBegin, const char16_t* intEnd, const 
         exp10 -= static_cast<std::int64_t>(e - fracBegin);
         m = AccumulateDigits(m, f, e);
     }
-    if (m == 0) {
-        value = 0;
-        return true;
-    }
-    if (exp10 <= -kExactPowers || exp10 >= kExactPowers) return false;
-    const long double lm = static_cast<long double>(m);
-    value = exp10 >= 0 ? lm * ExactPower10(static_cast<int>(exp10))
-                       : lm / ExactPower10(static_cast<int>(-exp10));
-    return true;
+    return ScaleExactly(m, exp10, value);
 }
 
 // The value of the digits [intBegin, intEnd) "." [fracBegin, fracEnd) times
@@ -183,12 +185,8 @@ long double DecimalToFloat(const char16_t* intBegin, const char16_t* intEnd,
         m /= 10;
         ++exp10;
     }
-    if (!sticky && exp10 > -kExactPowers && exp10 < kExactPowers) {
-        // Both operands are exact, so the one operation rounds correctly.
-        const long double lm = static_cast<long double>(m);
-        return exp10 >= 0 ? lm * ExactPower10(static_cast<int>(exp10))
-                          : lm / ExactPower10(static_cast<int>(-exp10));
-    }
+    long double exact;
+    if (!sticky && ScaleExactly(m, exp10, exact)) return exact;
     // The rare rest (more than 19 significant digits, or a far exponent):
     // the C library rounds the complete decimal text correctly.
     std::string text;
@@ -254,14 +252,8 @@ bool ReadCommonDecimal(const char16_t*& p, const char16_t* end, bool minus, long
     if (intDigits + fracDigits > 19) return false;
     const std::uint64_t m = AccumulateDigits(AccumulateDigits(0, p, intEnd), fracBegin, fracEnd);
     exp10 -= static_cast<std::int64_t>(fracDigits);
-    long double v = 0;
-    if (m != 0) {
-        if (exp10 <= -kExactPowers || exp10 >= kExactPowers) return false;
-        // Both operands are exact, so the one operation rounds correctly.
-        const long double lm = static_cast<long double>(m);
-        v = exp10 >= 0 ? lm * ExactPower10(static_cast<int>(exp10))
-                       : lm / ExactPower10(static_cast<int>(-exp10));
-    }
+    long double v;
+    if (!ScaleExactly(m, exp10, v)) return false;
     value = minus ? -v : v;
     isFloat = true;
     isInteger = false;
