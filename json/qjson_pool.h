@@ -1,8 +1,8 @@
 // A pool of equal-sized blocks for the nodes of JSON documents and their
 // short child lists. A document is made of many small nodes that are created
 // and released together, which the general heap handles poorly; the pool
-// hands out blocks carved from large chunks and keeps released blocks in a
-// free list for reuse.
+// hands out blocks carved from large chunks and keeps the addresses of
+// released blocks in an array for reuse (eight bytes per carved block).
 //
 // Each thread has its own pool, so no locking is needed. A block may be freed
 // on another thread than the one that made it: it then joins that thread's
