@@ -4,10 +4,8 @@
 
 void TQJsonName::AssignSlow(const char16_t* AFirst, std::size_t ACount) {
     // The new units are copied before the old block goes: they may lie in it.
-    char16_t* units = nullptr;
-    if (ACount > kInline)
-        units = static_cast<char16_t*>(TQBlockPool::AllocBytes(ACount * sizeof(char16_t)));
-    if (units) {
+    if (ACount > kInline) {
+        auto* units = static_cast<char16_t*>(TQBlockPool::AllocBytes(ACount * sizeof(char16_t)));
         std::memcpy(units, AFirst, ACount * sizeof(char16_t));
         Release();
         std::memcpy(FBytes, &units, sizeof units);
