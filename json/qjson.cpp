@@ -234,7 +234,7 @@ std::uint32_t TQJson::GetNameHash() const {
 }
 
 void TQJson::SetName(const String& AName) {
-    if (AName == FName) return;
+    if (StringView(AName) == FName.View()) return;
     if (FParent) {
         for (const TQJson* sibling : FParent->Items()) {
             if (sibling != this && sibling->FName.size() == AName.size() &&

@@ -15,6 +15,7 @@
 #include "RtlStream.h"
 #include "RtlString.h"
 #include "RtlVariant.h"
+#include "qjson_name.h"
 #include "qjson_pool.h"
 #include "qstring.h"
 
@@ -174,7 +175,9 @@ public:
     TQJson* GetParent() const { return FParent; }
     TQJsonDataType GetDataType() const { return FDataType; }
     void SetDataType(TQJsonDataType AType);
-    const String& GetName() const { return FName; }
+    String GetName() const { return FName.ToString(); }
+    // The name without a copy; valid until the name changes.
+    StringView GetNameView() const { return FName; }
     void SetName(const String& AName);
     int GetCount() const { return IsContainer() ? static_cast<int>(Items().size()) : 0; }
     TQJson* GetItems(int AIndex) const;
@@ -438,8 +441,8 @@ private:
     TQJson* NewNamedChild(int AIndex, const String& AName);
     void UnlinkChild(TQJson* AChild);
     void CheckNotAncestor(const TQJson* ANode) const;
-    void SetNameRaw(String&& AName) {
-        FName = std::move(AName);
+    void SetNameRaw(StringView AName) {
+        FName = AName;
         FNameHash = 0;
     }
     void ApplyIgnoreCase(bool AValue);
@@ -447,7 +450,7 @@ private:
     TQJson* SelectMembers(const TQJson* AJson, bool ACommon) const;
     [[noreturn]] void RaiseConvert(const char16_t* ATarget) const;
 
-    String FName;
+    TQJsonName FName;
     mutable std::uint32_t FNameHash = 0;
     TQJsonDataType FDataType = jdtUnknown;
     TQJsonCommentStyle FCommentStyle = jcsInherited;

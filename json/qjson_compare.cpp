@@ -25,7 +25,7 @@ public:
         FEntries.reserve(static_cast<std::size_t>(ANode->GetCount()));
         std::size_t order = 0;
         for (TQJson* child : *ANode)
-            FEntries.push_back(Entry{{}, child->GetName(), child, ++order});
+            FEntries.push_back(Entry{{}, child->GetNameView(), child, ++order});
         for (Entry& e : FEntries)
             FTree.Insert(&e);
     }
@@ -188,7 +188,7 @@ bool TQJson::Match(const TQJson* APattern) const {
     if (APattern->IsObject()) {
         if (!IsObject()) return false;
         for (const TQJson* wanted : APattern->Items()) {
-            const int i = IndexOf(wanted->FName);
+            const int i = IndexOf(wanted->FName.ToString());
             if (i < 0 || !Items()[static_cast<std::size_t>(i)]->Match(wanted)) return false;
         }
         return true;
@@ -219,11 +219,11 @@ TQJson* TQJson::SelectMembers(const TQJson* AJson, bool ACommon) const {
                 // Nested objects keep only their own selection, when there is one.
                 TQJson* part = child->SelectMembers(match, ACommon);
                 if (part->GetCount())
-                    result->Add(child->FName, part);
+                    result->Add(child->FName.ToString(), part);
                 else
                     delete part;
             } else if ((match && child->Equals(match)) == ACommon) {
-                result->Add(child->FName, child->Copy());
+                result->Add(child->FName.ToString(), child->Copy());
             }
         }
     } else {
@@ -288,7 +288,7 @@ void TQJson::Merge(const TQJson* ASource, TQJsonMergeMethod AMethod) {
                 Add(take(child));
             continue;
         }
-        const int i = IndexOf(child->FName);
+        const int i = IndexOf(child->FName.ToString());
         if (i < 0) {
             Add(take(child));
         } else if (AMethod == jmmReplace ||

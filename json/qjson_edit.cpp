@@ -9,7 +9,7 @@
 #include <memory>
 
 TQJsonChildList& TQJson::ArrayNeeded() {
-    if (!IsContainer()) throw QException(Format(u"%s 的类型不是数组或对象。", {FName}));
+    if (!IsContainer()) throw QException(Format(u"%s 的类型不是数组或对象。", {FName.ToString()}));
     return Items();
 }
 
@@ -264,7 +264,7 @@ void TQJson::Replace(int AIndex, TQJson* ANewItem) {
         ANewItem->FNameHash = 0;
     }
     // A nameless replacement keeps the member's name.
-    if (ANewItem->FName.empty() && !old->FName.empty()) ANewItem->SetNameRaw(String(old->FName));
+    if (ANewItem->FName.empty() && !old->FName.empty()) ANewItem->SetNameRaw(old->FName);
     ReleaseChild(old);
 }
 
@@ -340,7 +340,7 @@ TQJson* TQJson::CopyIf(const TQJsonFilter& AFilter) const {
         if (!AFilter(child)) continue;
         TQJson* kept = child->CopyIf(AFilter);
         copy->Add(kept);
-        kept->SetNameRaw(String(child->FName));
+        kept->SetNameRaw(child->FName);
     }
     return copy.release();
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -55,10 +56,28 @@ std::uint64_t EightDigits(const char16_t* p) {
 #endif
 }
 
+// The value of the four decimal digits at p (known to be digits).
+std::uint64_t FourDigits(const char16_t* p) {
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+    return static_cast<std::uint64_t>(((p[0] - u'0') * 10 + (p[1] - u'0')) * 100 +
+                                      (p[2] - u'0') * 10 + (p[3] - u'0'));
+#else
+    std::uint64_t val;
+    std::memcpy(&val, p, sizeof val); // p[0] in the lowest unit
+    val -= 0x0030003000300030ULL;
+    val = (val * 10) + (val >> 16); // pairs of digits in units 0 and 2
+    return (val & 0xFF) * 100 + ((val >> 32) & 0xFF);
+#endif
+}
+
 // The digits [b, e) (at most 19, known to be digits) appended to m.
 std::uint64_t AccumulateDigits(std::uint64_t m, const char16_t* b, const char16_t* e) {
     for (; e - b >= 8; b += 8)
         m = m * 100000000 + EightDigits(b);
+    if (e - b >= 4) {
+        m = m * 10000 + FourDigits(b);
+        b += 4;
+    }
     for (; b < e; ++b)
         m = m * 10 + static_cast<unsigned>(*b - u'0');
     return m;
@@ -71,17 +90,30 @@ bool IsHexPrefix(const char16_t* q, const char16_t* end) {
 // 10^k is exact in the 64-bit mantissa up to k = 27.
 constexpr int kExactPowers = 28;
 
-long double ExactPower10(int k) {
-    static const auto table = [] {
-        struct Table {
-            long double v[kExactPowers];
-        } t{};
-        long double p = 1;
-        for (int i = 0; i < kExactPowers; ++i, p *= 10)
-            t.v[i] = p;
-        return t;
-    }();
-    return table.v[k];
+// Built at compile time: a function-local table would test its guard on
+// every number read.
+constexpr auto kPowers10 = [] {
+    struct Table {
+        long double v[kExactPowers];
+    } t{};
+    long double p = 1;
+    for (int i = 0; i < kExactPowers; ++i, p *= 10)
+        t.v[i] = p;
+    return t;
+}();
+
+// m * 10^exp10 rounded once, when both m (below 2^64) and the power of ten
+// are exact: then the one multiplication or division rounds correctly.
+// False when the power lies beyond the exact ones.
+bool ScaleExactly(std::uint64_t m, std::int64_t exp10, long double& value) {
+    if (m == 0) {
+        value = 0;
+        return true;
+    }
+    if (exp10 <= -kExactPowers || exp10 >= kExactPowers) return false;
+    const long double lm = static_cast<long double>(m);
+    value = exp10 >= 0 ? lm * kPowers10.v[exp10] : lm / kPowers10.v[-exp10];
+    return true;
 }
 
 // The fast path of decimal reading. A decimal with at most 19 significant
@@ -115,15 +147,7 @@ bool FastDecimalToFloat(const char16_t* intBegin, const char16_t* intEnd, const 
         exp10 -= static_cast<std::int64_t>(e - fracBegin);
         m = AccumulateDigits(m, f, e);
     }
-    if (m == 0) {
-        value = 0;
-        return true;
-    }
-    if (exp10 <= -kExactPowers || exp10 >= kExactPowers) return false;
-    const long double lm = static_cast<long double>(m);
-    value = exp10 >= 0 ? lm * ExactPower10(static_cast<int>(exp10))
-                       : lm / ExactPower10(static_cast<int>(-exp10));
-    return true;
+    return ScaleExactly(m, exp10, value);
 }
 
 // The value of the digits [intBegin, intEnd) "." [fracBegin, fracEnd) times
@@ -161,12 +185,8 @@ long double DecimalToFloat(const char16_t* intBegin, const char16_t* intEnd,
         m /= 10;
         ++exp10;
     }
-    if (!sticky && exp10 > -kExactPowers && exp10 < kExactPowers) {
-        // Both operands are exact, so the one operation rounds correctly.
-        const long double lm = static_cast<long double>(m);
-        return exp10 >= 0 ? lm * ExactPower10(static_cast<int>(exp10))
-                          : lm / ExactPower10(static_cast<int>(-exp10));
-    }
+    long double exact;
+    if (!sticky && ScaleExactly(m, exp10, exact)) return exact;
     // The rare rest (more than 19 significant digits, or a far exponent):
     // the C library rounds the complete decimal text correctly.
     std::string text;
@@ -181,6 +201,64 @@ long double DecimalToFloat(const char16_t* intBegin, const char16_t* intEnd,
     text += 'e';
     text += std::to_string(originalExp10);
     return std::strtold(text.c_str(), nullptr);
+}
+
+// The forms of nearly every number in real documents, read in one pass:
+// decimal digits, an optional fraction and an optional exponent of a few
+// digits, with at most 19 digits in all and a power of ten the exact
+// operation covers. p is at the first digit. Returns false, having changed
+// nothing, for everything else, which the general reader handles.
+bool ReadCommonDecimal(const char16_t*& p, const char16_t* end, bool minus, long double& value,
+                       bool& isFloat, std::int64_t& integer, bool& isInteger) {
+    const char16_t* const intEnd = SkipDigits(p, end);
+    const char16_t* q = intEnd;
+    const char16_t* fracBegin = q;
+    const char16_t* fracEnd = q;
+    const bool fraction = q < end && *q == u'.';
+    if (fraction) {
+        fracBegin = q + 1;
+        q = fracEnd = SkipDigits(fracBegin, end);
+    }
+    std::int64_t exp10 = 0;
+    const bool exponent = q < end && (*q == u'e' || *q == u'E');
+    if (exponent) {
+        const char16_t* s = q + 1;
+        const bool negative = s < end && *s == u'-';
+        if (s < end && (*s == u'+' || *s == u'-')) ++s;
+        if (s >= end || !IsDigit(*s) || IsHexPrefix(s, end)) return false;
+        const char16_t* const digits = s;
+        s = SkipDigits(s, end);
+        if (s - digits > 6 || (s < end && (*s == u'.' || *s == u'e' || *s == u'E'))) return false;
+        for (const char16_t* c = digits; c < s; ++c)
+            exp10 = exp10 * 10 + (*c - u'0');
+        if (negative) exp10 = -exp10;
+        q = s;
+    }
+    const std::size_t intDigits = static_cast<std::size_t>(intEnd - p);
+    const std::size_t fracDigits = static_cast<std::size_t>(fracEnd - fracBegin);
+    if (!fraction && !exponent) {
+        // Up to 18 digits cannot overflow 64 bits.
+        if (intDigits > 18) return false;
+        const auto v = static_cast<std::int64_t>(AccumulateDigits(0, p, intEnd));
+        integer = minus ? -v : v;
+        value = minus ? -static_cast<long double>(v) : static_cast<long double>(v);
+        isInteger = true;
+        isFloat = false;
+        p = q;
+        return true;
+    }
+    // Leading and trailing zeros are counted too: numbers that need them
+    // trimmed to fit are rare and read correctly by the general path.
+    if (intDigits + fracDigits > 19) return false;
+    const std::uint64_t m = AccumulateDigits(AccumulateDigits(0, p, intEnd), fracBegin, fracEnd);
+    exp10 -= static_cast<std::int64_t>(fracDigits);
+    long double v;
+    if (!ScaleExactly(m, exp10, v)) return false;
+    value = minus ? -v : v;
+    isFloat = true;
+    isInteger = false;
+    p = q;
+    return true;
 }
 
 } // namespace
@@ -228,8 +306,10 @@ bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, boo
     return ReadNumber(p, end, value, isFloat, integer, isInteger);
 }
 
-bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, bool& isFloat,
-                std::int64_t& integer, bool& isInteger) {
+// Every form of number; ReadNumber tries the common ones first.
+[[gnu::noinline]] static bool ReadAnyNumber(const char16_t*& p, const char16_t* end,
+                                            long double& value, bool& isFloat,
+                                            std::int64_t& integer, bool& isInteger) {
     const char16_t* const start = p;
     const char16_t* q = p;
     isFloat = false;
@@ -359,4 +439,17 @@ bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, boo
     value = result;
     p = q;
     return true;
+}
+
+bool ReadNumber(const char16_t*& p, const char16_t* end, long double& value, bool& isFloat,
+                std::int64_t& integer, bool& isInteger) {
+    const char16_t* q = p;
+    const bool minus = q < end && *q == u'-';
+    if (minus) ++q;
+    if (q < end && IsDigit(*q) && !IsHexPrefix(q, end) &&
+        ReadCommonDecimal(q, end, minus, value, isFloat, integer, isInteger)) {
+        p = q;
+        return true;
+    }
+    return ReadAnyNumber(p, end, value, isFloat, integer, isInteger);
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -259,8 +260,14 @@ bool TQJsonParser::ReadStringValue(TQJson* ANode) {
     const char16_t* q = FindQuoteOrBackslash(p + 1, FEnd, quote);
     // Closed without escapes, and not a doubled quote standing for one quote.
     if (q < FEnd && *q == quote && !(q + 1 < FEnd && q[1] == quote)) {
-        ANode->SetDataType(jdtString);
-        ANode->FValue.AsString.assign(p + 1, q);
+        if (ANode->FDataType == jdtUnknown) {
+            // A fresh node (the usual case) has no value to release.
+            new (&ANode->FValue.AsString) String(p + 1, q);
+            ANode->FDataType = jdtString;
+        } else {
+            ANode->SetDataType(jdtString);
+            ANode->FValue.AsString.assign(p + 1, q);
+        }
         p = q + 1;
         SkipBlanks();
         return true;
@@ -330,15 +337,24 @@ bool TQJsonParser::ReadKeyword(TQJson* ANode) {
             if (p[i] != word[i] && AsciiLower(p[i]) != word[i]) return false;
         return true;
     };
+    // A fresh node (the usual case) holds no value, so only its type is set.
+    auto setType = [ANode](TQJsonDataType AType) {
+        if (ANode->FDataType == jdtUnknown)
+            ANode->FDataType = AType;
+        else
+            ANode->SetDataType(AType);
+    };
     if (startsWith(u"false", 5)) {
         p += 5;
-        ANode->SetAsBoolean(false);
+        setType(jdtBoolean);
+        ANode->FValue.AsBoolean = false;
     } else if (startsWith(u"true", 4)) {
         p += 4;
-        ANode->SetAsBoolean(true);
+        setType(jdtBoolean);
+        ANode->FValue.AsBoolean = true;
     } else if (startsWith(u"null", 4)) {
         p += 4;
-        ANode->SetDataType(jdtNull);
+        setType(jdtNull);
     } else {
         return false;
     }

@@ -1,8 +1,8 @@
 // A pool of equal-sized blocks for the nodes of JSON documents and their
 // short child lists. A document is made of many small nodes that are created
 // and released together, which the general heap handles poorly; the pool
-// hands out blocks carved from large chunks and keeps released blocks in a
-// free list for reuse.
+// hands out blocks carved from large chunks and keeps the addresses of
+// released blocks in an array for reuse (eight bytes per carved block).
 //
 // Each thread has its own pool, so no locking is needed. A block may be freed
 // on another thread than the one that made it: it then joins that thread's
@@ -31,12 +31,18 @@ public:
 #ifdef QJSON_POOL_BYPASS
         return ::operator new(FBlockSize);
 #else
-        if (FFree) {
-            void* p = FFree;
-            FFree = *static_cast<void**>(p);
-            // Released blocks have usually left the cache; fetching the next
-            // one now spares the next call a wait for its link.
-            __builtin_prefetch(FFree, 1);
+        if (FCount) {
+            // Released blocks have usually left the cache. Their addresses
+            // lie in an array, not in the blocks, so no block is read to
+            // find the next one, and the blocks of the next few calls are
+            // fetched ahead.
+            void* p = FFree[--FCount];
+            if (FCount >= kAhead) __builtin_prefetch(FFree[FCount - kAhead], 1);
+            return p;
+        }
+        if (FSpill) {
+            void* p = FSpill;
+            FSpill = *static_cast<void**>(p);
             return p;
         }
         if (FNext == FEnd) NewChunk();
@@ -50,8 +56,14 @@ public:
         ::operator delete(p);
 #else
         if (!p) return;
-        *static_cast<void**>(p) = FFree;
-        FFree = p;
+        if (FCount < FCapacity) {
+            FFree[FCount++] = p;
+        } else {
+            // Only blocks made by another thread overflow the array, which
+            // holds as many addresses as this pool has carved blocks.
+            *static_cast<void**>(p) = FSpill;
+            FSpill = p;
+        }
 #endif
     }
 
@@ -79,11 +91,18 @@ public:
     }
 
     std::size_t FBlockSize;
-    void* FFree = nullptr;
+    // The released blocks, the latest last, with room for every block of
+    // this pool's chunks; blocks beyond that are linked through themselves.
+    void** FFree = nullptr;
+    std::size_t FCount = 0;
+    std::size_t FCapacity = 0;
+    std::size_t FCarved = 0;
+    void* FSpill = nullptr;
     char* FNext = nullptr;
     char* FEnd = nullptr;
 
 private:
+    static constexpr std::size_t kAhead = 4;
     static TQBlockPool& ForSize(std::size_t ABytes) {
         if (ABytes <= 16) return ForThread<16>();
         if (ABytes <= 32) return ForThread<32>();

@@ -52,11 +52,11 @@ void TQJson::SaveToStream(TStream& AStream, TTextEncoding AEncoding, bool AWrite
         // Straight from the builder: the text is not copied once more.
         EncodeTo(text, ADoFormat ? TJsonEncodeSettings(jesDoFormat) : TJsonEncodeSettings(), u"  ");
     } else if (FDataType == jdtNull || FDataType == jdtUnknown) {
-        if (!FName.empty()) text.Cat(u"{\"" + Escape(FName) + u"\":null}");
+        if (!FName.empty()) text.Cat(u"{\"" + JsonEscape(FName, true) + u"\":null}");
     } else {
         // A scalar is only a document as the member of an object.
         if (FName.empty()) throw Exception(u"项目名称未找到。");
-        text.Cat(u"{\"" + Escape(FName) + u"\":" + Encode(true, false, u"  ") + u"}");
+        text.Cat(u"{\"" + JsonEscape(FName, true) + u"\":" + Encode(true, false, u"  ") + u"}");
     }
     SaveTextW(AStream, text.View(), AEncoding, AWriteBom);
 }

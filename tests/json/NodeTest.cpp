@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using namespace json_test;
 
@@ -255,4 +256,60 @@ TEST(JsonNode, ChildListsKeepOrderAcrossEveryListSize) {
             EXPECT_EQ(child->GetAsInt64(), 2 * expected++);
         EXPECT_EQ(expected, n);
     }
+}
+
+TEST(JsonNode, NamesOfEveryLengthSurviveRenameCopyAndWrite) {
+    // Short names are kept inside the node and longer ones in pooled or heap
+    // blocks; every change between those forms must keep the exact units.
+    auto nameOf = [](std::size_t n) {
+        String s;
+        for (std::size_t i = 0; i < n; ++i)
+            s.push_back(i % 5 == 3 ? u'\u4e2d' : static_cast<char16_t>(u'a' + i % 26));
+        if (n >= 2) s.replace(n - 2, 2, u"\U0001F600"); // a surrogate pair at the end
+        return s;
+    };
+    const std::size_t lengths[] = {1, 7, 8, 14, 15, 16, 17, 63, 64, 65, 300};
+    for (std::size_t from : lengths) {
+        const String name = nameOf(from);
+        Doc d = Parsed(u"{\"" + name + u"\":1,\"other\":2}");
+        ASSERT_EQ(d->GetItems(0)->GetName(), name) << from;
+        EXPECT_EQ(d->ItemByName(name)->GetAsInt64(), 1) << from;
+        EXPECT_EQ(d->IndexOf(name), 0) << from;
+        Doc back = Parsed(d->Encode(false));
+        EXPECT_TRUE(back->Equals(d.get())) << from;
+        for (std::size_t to : lengths) {
+            TQJson* node = d->GetItems(0);
+            const String renamed = nameOf(to) + u"!";
+            node->SetName(renamed);
+            ASSERT_EQ(node->GetName(), renamed) << from << " -> " << to;
+            EXPECT_EQ(d->ItemByName(renamed), node);
+            std::unique_ptr<TQJson> copy(d->Copy());
+            EXPECT_EQ(copy->GetItems(0)->GetName(), renamed);
+            EXPECT_EQ(copy->GetItems(1)->GetName(), u"other");
+            node->SetName(name);
+        }
+    }
+}
+
+TEST(JsonNode, NodesReleasedOnAnotherThreadAreReused) {
+    // Blocks freed by a thread that did not make them go beyond its own
+    // records; they must still serve its next documents whole.
+    String text = u"[";
+    for (int i = 0; i < 3000; ++i)
+        text += String(i ? u"," : u"") + u"{\"id\":" + IntToStr(i) + u",\"description\":\"item " +
+                IntToStr(i) + u"\",\"subTopicIds\":[1,2,3]}";
+    text += u"]";
+    auto* made = new TQJson();
+    made->Parse(text);
+    std::thread([&] {
+        delete made;
+        for (int round = 0; round < 3; ++round) {
+            TQJson again;
+            again.Parse(text);
+            ASSERT_EQ(again.GetCount(), 3000);
+            EXPECT_EQ(again.GetItems(2999)->ItemByName(u"description")->GetAsString(),
+                      u"item 2999");
+            EXPECT_EQ(again.Encode(false), text);
+        }
+    }).join();
 }
