@@ -52,10 +52,21 @@ bool TApplication::ProcessMessage() {
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
     if (msg.message == WM_QUIT) {
         FTerminated = true;
+        // Taken inside a handler (a window hiding itself may pump messages),
+        // the quit request would be lost to the loop that is still waiting
+        // further out, such as a network wait that ends on a quit request.
+        if (FDispatchDepth > 0) PostQuitMessage(static_cast<int>(msg.wParam));
         return true;
     }
     TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    ++FDispatchDepth;
+    try {
+        DispatchMessageW(&msg);
+    } catch (...) {
+        --FDispatchDepth;
+        throw;
+    }
+    --FDispatchDepth;
     return true;
 }
 

@@ -72,6 +72,7 @@ private:
     bool FMainFormOnTaskBar = false;
     bool FTerminated = false;
     bool FTerminating = false;
+    int FDispatchDepth = 0; // messages of ProcessMessage being handled now
     String FExeName;
     String FTitle;
 };

@@ -500,3 +500,31 @@ TEST_F(Framework, WindowProcStandInTakesOverTheFrameAndGivesItBack) {
     form->Perform(CM_TEXTCHANGED);
     EXPECT_EQ(seen.size(), count);
 }
+
+// A handler that ends the program and then pumps messages itself (a window
+// hiding itself may) must not swallow the quit request: a wait further out,
+// such as a network wait inside an earlier handler, ends only on seeing it.
+TEST_F(Framework, QuitTakenInsideAHandlerStaysVisibleToOuterLoops) {
+    auto* form = MakeForm();
+    form->ShowForm();
+    constexpr UINT kEndHere = WM_APP + 7;
+    bool handled = false;
+    TWndMethod old = form->WindowProc;
+    form->WindowProc = [&](TMessage& message) {
+        if (message.Msg != kEndHere) return old(message);
+        handled = true;
+        Application()->Terminate();
+        Application()->ProcessMessages();
+    };
+    PostMessageW(form->Handle(), kEndHere, 0, 0);
+    Application()->ProcessMessages();
+    form->WindowProc = old;
+    ASSERT_TRUE(handled);
+    EXPECT_TRUE(Application()->Terminated());
+    MSG msg{};
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    // At the top level the request is taken for good.
+    PostQuitMessage(0);
+    Application()->HandleMessage();
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
