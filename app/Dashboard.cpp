@@ -84,7 +84,7 @@ void TMainFrm::ShowWeather() {
     TStringList list;
     auto doc = std::make_unique<TQJson>();
     bool fetch = true;
-    const String cacheFile = AppPath + kWeatherCache;
+    const String cacheFile = CachePath + kWeatherCache;
     if (FileExists(cacheFile) && LoadCache(cacheFile, list, *doc) && doc->IsObject()) {
         TQJson* date = doc->ItemByName(u"date");
         if (date && date->GetAsString() == FormatDateTime(u"yyyy-mm-dd", Date())) fetch = false;
@@ -149,7 +149,7 @@ std::unique_ptr<TQJson> TMainFrm::LoadStatistics(std::exception_ptr& saveFailure
     TStringStream stream(new TUTF8Encoding(), true);
     auto doc = std::make_unique<TQJson>();
     bool fetch = true;
-    const String cacheFile = AppPath + kStatisticsCache;
+    const String cacheFile = CachePath + kStatisticsCache;
     if (FileExists(cacheFile) && LoadCache(cacheFile, list, *doc) && doc->IsObject() &&
         doc->IndexOf(u"updateTime") != -1) {
         TFormatSettings settings = TFormatSettings::Create(LOCALE_USER_DEFAULT);

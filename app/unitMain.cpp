@@ -7,10 +7,26 @@
 #include "uZuSkinPanel.h"
 
 String AppPath;
+String CachePath;
 TMainFrm* MainFrm = nullptr;
+
+namespace {
+constexpr const char16_t* kCacheFolderName = u"infopanel/";
+}
+
+String CacheFolderFor(const String& appPath) {
+    if (DirectoryIsWritable(appPath)) return appPath;
+    const String base = UserCacheDir();
+    if (base.empty()) return appPath;
+    const String folder = base + kCacheFolderName;
+    // A folder that cannot be made shows itself when a cache is saved there.
+    ForcePrivateDirectories(folder);
+    return folder;
+}
 
 void UnitMainInitialization() {
     AppPath = ExtractFilePath(Application()->ExeName());
+    CachePath = CacheFolderFor(AppPath);
     const String fontFile = AppPath + kFontFileName;
     if (FileExists(fontFile)) {
         // The result is of no consequence: a face that cannot be found is
@@ -25,6 +41,7 @@ void UnitMainInitialization() {
 void UnitMainFinalization() {
     RemoveFontResourceW((AppPath + kFontFileName).c_str());
     AppPath.clear();
+    CachePath.clear();
 }
 
 TMainFrm::TMainFrm(TComponent* owner) : TForm(owner) {

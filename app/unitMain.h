@@ -19,15 +19,25 @@ class TZuSkinLabel;
 // The executable's folder, ending with "/". Set by the unit's start-up,
 // cleared by its shut-down.
 extern String AppPath;
+// The folder of the cache files, ending with "/": AppPath while the program
+// may write there (a build folder, a portable copy); otherwise, as for an
+// installed program run by an ordinary user, the user's private cache folder
+// of the program. Reads and writes of the caches both use it. Set by the
+// unit's start-up, cleared by its shut-down.
+extern String CachePath;
+// The cache folder for a program in `appPath` (see CachePath). The user's
+// folder is created (mode 0700) when it is chosen; when the user has no home
+// folder at all, AppPath stays the choice and saving reports why it fails.
+String CacheFolderFor(const String& appPath);
 
 inline constexpr const char16_t* kFontFileName = u"HP-15C_Simulator_Font_2.TTF";
 inline constexpr const char16_t* kLcdFontFace = u"HP15C Simulator Font";
 
-// Start-up: computes AppPath and registers the font file beside the
-// executable, or tells the user (modal box) that it is missing.
+// Start-up: computes AppPath and CachePath and registers the font file beside
+// the executable, or tells the user (modal box) that it is missing.
 void UnitMainInitialization();
 // Shut-down: unregisters the font file (whether or not it was registered)
-// and clears AppPath.
+// and clears AppPath and CachePath.
 void UnitMainFinalization();
 
 class TMainFrm : public TForm {

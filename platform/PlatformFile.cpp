@@ -90,6 +90,34 @@ bool DirectoryExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool DirectoryWritable(const std::string& path) {
+    return DirectoryExists(path) &&
+           ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool CreatePrivateDirectories(const std::string& path) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    // Walk down from the root: each missing folder on the way is made private.
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string part = path.substr(0, end);
+        if (!part.empty() && !DirectoryExists(part)) {
+            if (::mkdir(part.c_str(), 0700) == 0) {
+                // The umask may have taken bits away; a private folder is 0700.
+                if (::chmod(part.c_str(), 0700) != 0) return false;
+            } else if (errno != EEXIST) {
+                return false; // EEXIST: made at the same moment by someone else
+            }
+        }
+        if (end == std::string::npos) break;
+    }
+    if (DirectoryExists(path)) return true;
+    errno = ENOTDIR;
+    return false;
+}
+
 bool FileDelete(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 std::string ExecutablePath() {

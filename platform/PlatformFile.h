@@ -31,6 +31,13 @@ bool FileSync(int fd);
 
 bool FileExists(const std::string& path);      // a regular file (or a link to one)
 bool DirectoryExists(const std::string& path);
+// A folder this process may create files in: write and search permission for
+// its effective ids, on a file system mounted writable.
+bool DirectoryWritable(const std::string& path);
+// Creates `path` and every missing parent with mode 0700 exactly, whatever
+// the umask; folders that exist keep their mode. True when `path` is a
+// folder afterwards (errno holds the reason otherwise).
+bool CreatePrivateDirectories(const std::string& path);
 bool FileDelete(const std::string& path);
 
 // Absolute path of the running executable.

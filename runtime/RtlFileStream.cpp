@@ -2,6 +2,7 @@
 
 #include "PlatformError.h"
 #include "PlatformFile.h"
+#include "PlatformUserDirs.h"
 #include "RtlException.h"
 
 #include <cstring>
@@ -197,3 +198,16 @@ String ExeFileName() { return Utf8ToString(platform::ExecutablePath()); }
 String ExePath() { return ExtractFilePath(ExeFileName()); }
 
 String GetCurrentDir() { return Utf8ToString(platform::CurrentDirectory()); }
+
+bool DirectoryIsWritable(StringView path) {
+    return platform::DirectoryWritable(StringToUtf8(path));
+}
+
+bool ForcePrivateDirectories(StringView path) {
+    return platform::CreatePrivateDirectories(StringToUtf8(path));
+}
+
+String UserCacheDir() {
+    const std::string base = platform::UserCacheDirectory();
+    return base.empty() ? String() : IncludeTrailingPathDelimiter(Utf8ToString(base));
+}

@@ -96,3 +96,10 @@ String IncludeTrailingPathDelimiter(StringView path);
 String ExeFileName();
 String ExePath();
 String GetCurrentDir();
+// Folders: whether this process may create files in one; making one (and its
+// missing parents) private to the user, mode 0700; the user's folder for
+// cached data ($XDG_CACHE_HOME or ~/.cache) with a trailing "/", empty when
+// the user has no home folder.
+bool DirectoryIsWritable(StringView path);
+bool ForcePrivateDirectories(StringView path);
+String UserCacheDir();

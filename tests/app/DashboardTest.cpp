@@ -99,7 +99,7 @@ protected:
             Boxes.emplace_back(text);
             return IDOK;
         };
-        AppPath = Utf8ToString(Dir.Path() + "/");
+        AppPath = CachePath = Utf8ToString(Dir.Path() + "/");
         SetDashboardClientFactory([this] { return std::make_unique<FakeClient>(Service); });
     }
     void TearDown() override {
@@ -108,6 +108,7 @@ protected:
         FreeZuSkinResDM();
         SetDashboardClientFactory(nullptr);
         AppPath.clear();
+        CachePath.clear();
     }
     TMainFrm& Open() {
         Application()->CreateForm(MainFrm);
@@ -348,7 +349,7 @@ protected:
         IP_REQUIRE_ROOT();
         ASSERT_TRUE(Disk.Mounted()) << Disk.Error();
         Dashboard::SetUp();
-        AppPath = Utf8ToString(Disk.Path() + "/");
+        AppPath = CachePath = Utf8ToString(Disk.Path() + "/");
         WriteFileBytes(Disk.File("W.Json"), OldWeather);
         WriteFileBytes(Disk.File("V.Json"), OldStatistics);
         Service.WeatherBody = WeatherJson(Today(), "上海");
@@ -365,7 +366,8 @@ TEST_F(DashboardWithoutCacheSpace, AFullDiskStillShowsTheFetchedDataAndReportsTh
     // Shown, then reported: the error names the file and the reason.
     EXPECT_EQ(form.Label1->GetCaption(), u"上海 晴 北风3级");
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0], u"Cannot write file \"" + AppPath + u"W.Json\". No space left on device.");
+    EXPECT_EQ(Errors[0],
+              u"Cannot write file \"" + CachePath + u"W.Json\". No space left on device.");
     EXPECT_EQ(ReadFileBytes(Disk.File("W.Json")), OldWeather);
 
     EXPECT_THROW(form.ShowStatistics(), EWriteError);
@@ -381,9 +383,38 @@ TEST_F(DashboardWithoutCacheSpace, AReadOnlyFolderStillShowsTheFetchedData) {
     TMainFrm& form = Open();
     EXPECT_EQ(form.Label1->GetCaption(), u"上海 晴 北风3级");
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0], u"Cannot create file \"" + AppPath + u"W.Json\". Read-only file system.");
+    EXPECT_EQ(Errors[0],
+              u"Cannot create file \"" + CachePath + u"W.Json\". Read-only file system.");
     ClickButton(form.btnPrev);
     EXPECT_EQ(form.lblDead->GetCaption(), u"3300");
     ASSERT_EQ(Errors.size(), 2u);
     EXPECT_NE(Errors[1].find(u"V.Json"), String::npos);
+}
+
+// An installed program whose folder the user may not write: the caches are
+// read from and written to the user's cache folder, never beside the program.
+TEST_F(Dashboard, AReadOnlyProgramFolderKeepsItsCachesInTheUserFolder) {
+    IP_REQUIRE_ROOT();
+    testing_support::ScopedTmpfs program(64);
+    ASSERT_TRUE(program.Mounted()) << program.Error();
+    program.MakeReadOnly();
+    testing_support::ScopedEnv xdg("XDG_CACHE_HOME", Dir.File("cache").c_str());
+    AppPath = Utf8ToString(program.Path() + "/");
+    CachePath = CacheFolderFor(AppPath);
+    ASSERT_EQ(CachePath, Dir.FileW("cache/infopanel/"));
+    WriteFileBytes(Dir.File("cache/infopanel/W.Json"), WeatherJson(Today(), "广州"));
+    Service.StatisticsBody = StatisticsJson();
+
+    TMainFrm& form = Open();
+    EXPECT_EQ(form.Label1->GetCaption(), u"广州 晴 北风3级"); // read from there
+    EXPECT_EQ(Service.Requests, 0);
+    ClickButton(form.btnPrev);
+    EXPECT_EQ(form.lblDead->GetCaption(), u"3300");
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_TRUE(testing_support::Entries(program.Path()).empty());
+    EXPECT_NE(ReadFileBytes(Dir.File("cache/infopanel/V.Json")).find("updateTime"),
+              std::string::npos);
+    // The next refresh takes the document just written.
+    ClickButton(form.btnPrev);
+    EXPECT_EQ(Service.Requests, 1);
 }

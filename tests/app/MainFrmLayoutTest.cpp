@@ -39,7 +39,7 @@ TEST(MainFrmLayout, WeatherLabelsStackInTheDesignedOrder) {
     FreshWindowSystem();
     CreateApplication();
     Application()->MessageBoxHook = [](StringView, StringView, UINT) { return IDOK; };
-    AppPath = Utf8ToString(dir.Path() + "/");
+    AppPath = CachePath = Utf8ToString(dir.Path() + "/");
     Application()->CreateForm(MainFrm);
     std::vector<String> names;
     for (int i = 0; i < MainFrm->ZuSkinPanel1->ControlCount(); ++i)
@@ -48,4 +48,5 @@ TEST(MainFrmLayout, WeatherLabelsStackInTheDesignedOrder) {
               (std::vector<String>{u"Label1", u"Label2", u"lblLow", u"lblHigh", u"lblPM25"}));
     CloseWindowSystem();
     AppPath.clear();
+    CachePath.clear();
 }

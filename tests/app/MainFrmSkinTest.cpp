@@ -75,7 +75,7 @@ protected:
         FreeZuSkinResDM();
         platform::headless::Install();
         ForcePortableBindings(true); // the reference blending
-        AppPath = Utf8ToString(Dir.Path() + "/");
+        AppPath = CachePath = Utf8ToString(Dir.Path() + "/");
         OpenWindow();
         platform::headless::AdvanceClock(30); // past the start-up hiding
         Pump();
@@ -88,6 +88,7 @@ protected:
         FreeSkinResManager();
         FreeZuSkinResDM();
         AppPath.clear();
+        CachePath.clear();
     }
     static void Pump() { platform::headless::PumpMessages(); }
     // The program's window, shown (no boxes: the first view has no data).

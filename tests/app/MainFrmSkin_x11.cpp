@@ -54,7 +54,7 @@ protected:
         ASSERT_NE(FDisplay, nullptr);
         CreateApplication();
         Application()->MessageBoxHook = [](StringView, StringView, UINT) { return IDOK; };
-        AppPath = Utf8ToString(Dir.Path() + "/");
+        AppPath = CachePath = Utf8ToString(Dir.Path() + "/");
         // Fresh caches: no view needs the network.
         const std::string now = LocalNow("%Y-%m-%d %H:%M:%S");
         testing_support::WriteFileBytes(
@@ -78,6 +78,7 @@ protected:
         FreeSkinResManager();
         FreeZuSkinResDM();
         AppPath.clear();
+        CachePath.clear();
         if (FDisplay) XCloseDisplay(FDisplay);
         platform::headless::Install();
     }

@@ -4,6 +4,7 @@
 #include "RtlString.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,19 @@ void WritePpm(const std::string& path, int width, int height,
 // Runs a shell command and returns its standard output; the exit status goes
 // to `status` when given.
 std::string RunCommand(const std::string& command, int* status = nullptr);
+
+// Sets an environment variable for one scope (nullptr removes it) and puts
+// the old value back afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string FName;
+    std::optional<std::string> FOld;
+};
 
 } // namespace testing_support
