@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Draws the skin's 89 pictures and writes them, with their manifest, here.
+"""Draws the skin's 89 pictures and writes them, with their manifest, here;
+and the program's icon, at 48, 64, 128 and 256 pixels, into assets/icons.
 
-    /usr/bin/python3 assets/skin/draw.py [output folder]
+    /usr/bin/python3 assets/skin/draw.py [output folder [icon folder]]
 
 The look: a reflective LCD instrument in a dark graphite
 bezel. Pale matte glass for the labels, five pressable keys in a shallow
@@ -1050,9 +1051,91 @@ def pictures():
     return p
 
 
+# --- the program's icon ----------------------------------------------------------
+
+ICON_SIZES = (48, 64, 128, 256)
+
+# Seven-segment digits: which of the segments a..g (clockwise from the top,
+# g in the middle) each digit lights.
+SEGMENTS = {"2": "abged", "6": "afedcg"}
+
+
+def seven_segment(cr, text, x, y, w, h, t, color):
+    """Digits of cell w x h with segments t thick, in the panel's LCD style."""
+    set_color(cr, color)
+    for i, ch in enumerate(text):
+        cx = x + i * (w + t * 1.6)
+        mid = y + (h - t) / 2
+        bars = {
+            "a": (cx + t, y, w - 2 * t, t), "d": (cx + t, y + h - t, w - 2 * t, t),
+            "g": (cx + t, mid, w - 2 * t, t),
+            "f": (cx, y + t * 0.6, t, mid - y - t * 0.2), "b": (cx + w - t, y + t * 0.6, t, mid - y - t * 0.2),
+            "e": (cx, mid + t * 0.6, t, y + h - mid - t * 1.2), "c": (cx + w - t, mid + t * 0.6, t, y + h - mid - t * 1.2),
+        }
+        for seg in SEGMENTS[ch]:
+            cr.rectangle(*bars[seg])
+        cr.fill()
+
+
+def icon(size):
+    """The panel in miniature: the graphite bezel, the pale glass with the
+    weather glyph and LCD digits, and a row of keys. Drawn on a 64-unit grid,
+    with every edge snapped to whole pixels at each size."""
+    s, cr = new_surface(size, size)
+    u = size / 64
+
+    def px(v):
+        return round(v * u)
+
+    bx, by, bw, bh, br = px(4), px(5), px(56), px(55), px(9)
+    soft_shadow(cr, bx, by + px(1.5), bw, bh, br, max(2, px(2)), 0.45)
+    fill_round(cr, bx, by, bw, bh, br, vgrad(by, by + bh, BEZEL_TOP, BEZEL_BOTTOM))
+    line = max(1, px(0.75))
+    stroke_round(cr, bx, by, bw, bh, br, GROOVE, line)
+    cr.save()
+    round_rect(cr, bx + line, by + line, bw - 2 * line, bh - 2 * line, br - line)
+    cr.clip()
+    cr.rectangle(bx, by + line, bw, line)
+    cr.set_source_rgba(1, 1, 1, 0.14)
+    cr.fill()
+    cr.restore()
+
+    # The glass in its cut.
+    gx, gy, gw, gh = px(10), px(12), px(44), px(26)
+    fill_round(cr, gx - line, gy - line, gw + 2 * line, gh + 2 * line, px(3), GROOVE)
+    fill_round(cr, gx, gy, gw, gh, px(2.5), vgrad(gy, gy + gh, GLASS_TOP, GLASS_BOTTOM))
+    cr.rectangle(gx + line, gy, gw - 2 * line, line)
+    cr.set_source_rgba(0.09, 0.11, 0.07, 0.3)
+    cr.fill()
+    # On it, dark as the labels: the weather key's sun and cloud, and digits.
+    cr.save()
+    cr.translate(gx + px(10.5), gy + px(13.5))
+    cr.scale(u * 0.5, u * 0.5)
+    glyph_weather(cr, 0, 0, INK_DARK, GLASS_TOP)
+    cr.restore()
+    seven_segment(cr, "26", gx + px(23), gy + px(6), px(7.5), px(14), max(1, px(1.75)), INK_DARK)
+
+    # The key row; the middle key lit amber, as when pressed.
+    for i in range(3):
+        kx, ky, kw, kh = px(11 + 15 * i), px(44), px(12), px(10)
+        fill_round(cr, kx, ky + line, kw, kh, px(2), LIP)
+        fill_round(cr, kx, ky, kw, kh, px(2), vgrad(ky, ky + kh, CAP_TOP, CAP_BOTTOM))
+        stroke_round(cr, kx, ky, kw, kh, px(2), rgb("#15171a", 0.9), line)
+        mark = AMBER if i == 1 else INK_LIGHT
+        cr.rectangle(kx + px(3.5), ky + kh // 2 - line, kw - 2 * px(3.5), max(1, px(1.5)))
+        set_color(cr, mark)
+        cr.fill()
+    return s
+
+
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else here
+    icons = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(here), "icons")
     os.makedirs(out, exist_ok=True)
+    os.makedirs(icons, exist_ok=True)
+    for size in ICON_SIZES:
+        icon(size).write_to_png(os.path.join(icons, "infopanel-%d.png" % size))
     lines = ["# The skin's pictures in the store's order, written by draw.py.",
              "# order\tname\tfile\tmode\tsize\tframes\tchecks"]
     for order, (name, file, mode, surface, frames, checks) in enumerate(pictures(), 1):

@@ -3,10 +3,11 @@
 
 The committed artwork must be what assets/skin/draw.py draws: the script is
 run into a temporary folder, and its manifest and every picture's pixels are
-compared with the committed ones. (tools/skinpack checks the invariants of
+compared with the committed ones, the program's icons (assets/icons) too. (tools/skinpack checks the invariants of
 each picture at build time.)
 """
 
+import glob
 import os
 import subprocess
 import sys
@@ -22,9 +23,11 @@ def pixels(path):
 
 def main():
     assets = sys.argv[1]
+    icons = os.path.join(os.path.dirname(os.path.abspath(assets)), "icons")
     with tempfile.TemporaryDirectory() as tmp:
-        subprocess.run([sys.executable, os.path.join(assets, "draw.py"), tmp], check=True,
-                       stdout=subprocess.DEVNULL)
+        drawn_icons = os.path.join(tmp, "icons")
+        subprocess.run([sys.executable, os.path.join(assets, "draw.py"), tmp, drawn_icons],
+                       check=True, stdout=subprocess.DEVNULL)
         drawn = open(os.path.join(tmp, "manifest.tsv"), encoding="utf-8").read()
         committed = open(os.path.join(assets, "manifest.tsv"), encoding="utf-8").read()
         if drawn != committed:
@@ -37,6 +40,12 @@ def main():
             f = line.split("\t")[2]
             if pixels(os.path.join(tmp, f)) != pixels(os.path.join(assets, f)):
                 bad.append(f)
+        names = sorted(os.path.basename(f) for f in glob.glob(os.path.join(drawn_icons, "*.png")))
+        if names != sorted(os.path.basename(f) for f in glob.glob(os.path.join(icons, "*.png"))):
+            print("check_artwork: assets/icons does not hold the icons draw.py draws; run draw.py")
+            return 1
+        bad += ["icons/" + f for f in names
+                if pixels(os.path.join(drawn_icons, f)) != pixels(os.path.join(icons, f))]
         if bad:
             print("check_artwork: differ from draw.py's output: " + ", ".join(bad))
             return 1
