@@ -82,7 +82,9 @@ class ProgramFolder:
 class Panel:
     """One run of the program inside the session's namespace and display."""
 
-    def __init__(self, session, folder, name="infopanel"):
+    def __init__(self, session, folder, name="infopanel", command=None, env=None, cwd=None):
+        """command, env, cwd: another way to start it (an installed program,
+        another user) than the folder's executable as the harness's user."""
         self.session = session
         self.display = session.display
         self.folder = folder
@@ -91,10 +93,10 @@ class Panel:
         self.shots = 0
         self.child = Child(
             name,
-            session.namespace.command([folder.exe]),
+            session.namespace.command(command or [folder.exe]),
             session.path(f"{name}.log"),
-            env=self.display.env(),
-            cwd=session.root,  # not the program's folder: it must find its files by its own path
+            env=self.display.env(env),
+            cwd=cwd or session.root,  # not the program's folder: it must find its files by its own path
         )
         session.defer(self.stop)
 
