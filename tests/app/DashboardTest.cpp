@@ -311,10 +311,12 @@ TEST_F(Dashboard, MissingFontFileIsReportedAtStartUp) {
     // The test program's folder has no font file.
     UnitMainInitialization();
     EXPECT_EQ(AppPath, ExtractFilePath(Application()->ExeName()));
+    EXPECT_EQ(CachePath, AppPath); // the test program's folder is writable
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes.back(), u"找不到字体文件 HP-15C_Simulator_Font_2.TTF，无法正常显示字体");
     UnitMainFinalization();
     EXPECT_TRUE(AppPath.empty());
+    EXPECT_TRUE(CachePath.empty());
 }
 
 TEST_F(Dashboard, AMemberOfTheWrongKindIsNamedLikeAMissingOne) {

@@ -131,20 +131,25 @@ def pictures(panel, reference=None):
 
 
 def leftovers(paths):
-    """What dpkg -r left of the package's paths. A folder may stay when
-    another package owns it or it holds what is not ours."""
-    ours = set(paths)
+    """What dpkg -r left of the package's paths: a folder may stay only when
+    another package owns it too."""
     left = []
     for path in paths:
         if not os.path.lexists(path):
             continue
         if os.path.isdir(path) and not os.path.islink(path):
-            owned = run(["dpkg-query", "-S", path], check=False).returncode == 0
-            foreign = any(os.path.join(path, name) not in ours for name in os.listdir(path))
-            if owned or foreign:
+            if run(["dpkg-query", "-S", path], check=False).returncode == 0:
                 continue
         left.append(path)
     return left
+
+
+@contextlib.contextmanager
+def step(what):
+    """Says how long a step took, for whoever watches the suite's time."""
+    started = time.monotonic()
+    yield
+    print(f"{what}: {time.monotonic() - started:.1f} s", flush=True)
 
 
 def test_installed_package(env):
@@ -156,9 +161,11 @@ def test_installed_package(env):
         status = package_status()
         assert "not-installed" in status or not status, (
             f"{PACKAGE} is on this machine already ({status}); the case will not replace it")
-        deb = make_package(build, os.path.join(build, "package"))
+        with step("cpack"):
+            deb = make_package(build, os.path.join(build, "package"))
         with env.session() as s:
-            lint(s, deb)
+            with step("lintian"):
+                lint(s, deb)
             run(["desktop-file-validate", os.path.join(os.path.dirname(__file__), "..", "..",
                                                        "packaging", "infopanel.desktop")])
             refuse_fetches(s)
@@ -182,7 +189,8 @@ def test_installed_package(env):
             write_as(os.path.join(cache, samples.STATISTICS_CACHE), statistics, user)
 
             try:
-                dpkg("-i", deb)
+                with step("dpkg -i"):
+                    dpkg("-i", deb)
                 files = [p for p in dpkg("-L", PACKAGE).splitlines() if p.startswith(PREFIX + "/")]
                 assert os.path.realpath(f"{PREFIX}/bin/infopanel") == f"{PROGRAM_DIR}/infopanel", files
                 run(["desktop-file-validate", f"{PREFIX}/share/applications/infopanel.desktop"])
@@ -206,10 +214,16 @@ def test_installed_package(env):
                 with open(os.path.join(cache, samples.STATISTICS_CACHE), "rb") as f:
                     assert f.read() == statistics, "a fresh statistics cache was rewritten"
 
-                dpkg("-r", PACKAGE)
+                # Root's own runs keep their caches beside the program (its
+                # folder is writable for root); they go with the package.
+                for name in (samples.WEATHER_CACHE, samples.STATISTICS_CACHE):
+                    samples.write_file(os.path.join(PROGRAM_DIR, name), b"{}\r\n")
+                with step("dpkg -r"):
+                    dpkg("-r", PACKAGE)
                 assert "installed" not in package_status().split(), package_status()
                 left = leftovers(files)
                 assert not left, f"dpkg -r left {left}"
+                assert not os.path.lexists(PROGRAM_DIR), f"dpkg -r left {os.listdir(PROGRAM_DIR)} in {PROGRAM_DIR}"
             finally:
                 if package_status() and "not-installed" not in package_status():
                     dpkg("-P", PACKAGE)
