@@ -20,7 +20,6 @@ import glob
 import os
 import pwd
 import shutil
-import subprocess
 import tempfile
 import time
 
@@ -123,7 +122,9 @@ def pictures(panel, reference=None):
 
         def ready(shot):
             area = panel.client_area(shot)
-            return area == want if want else (before is None or area != before)
+            if want is not None:
+                return area == want
+            return before is None or area != before
 
         shots.append(panel.client_area(panel.screenshot(view, until=ready)))
         assert not panel.boxes(), f"{view}: {panel.boxes()}\n{panel.log()}"
