@@ -3,8 +3,8 @@
 
 The committed artwork must be what assets/skin/draw.py draws: the script is
 run into a temporary folder, and its manifest and every picture's pixels are
-compared with the committed ones, the program's icons (assets/icons) too. (tools/skinpack checks the invariants of
-each picture at build time.)
+compared with the committed ones, the program's icons (assets/icons) too.
+(tools/skinpack checks the invariants of each picture at build time.)
 """
 
 import glob
