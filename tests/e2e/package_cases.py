@@ -24,6 +24,7 @@ import tempfile
 import time
 
 from harness import samples
+from harness.netns import require_root
 from harness.panel import Panel, ProgramFolder
 from harness.procs import HarnessError, run, wait_until
 from program_cases import close, expect_fetches, refuse_fetches
@@ -154,6 +155,7 @@ def step(what):
 
 
 def test_installed_package(env):
+    require_root()
     build = os.environ.get("IP_BUILD_DIR")
     if not build:
         raise HarnessError("IP_BUILD_DIR must name the build tree to package")
