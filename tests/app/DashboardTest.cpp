@@ -395,17 +395,25 @@ TEST_F(DashboardWithoutCacheSpace, AReadOnlyFolderStillShowsTheFetchedData) {
 
 // An installed program whose folder the user may not write: the caches are
 // read from and written to the user's cache folder, never beside the program.
-TEST_F(Dashboard, AReadOnlyProgramFolderKeepsItsCachesInTheUserFolder) {
-    IP_REQUIRE_ROOT();
-    testing_support::ScopedTmpfs program(64);
-    ASSERT_TRUE(program.Mounted()) << program.Error();
-    program.MakeReadOnly();
+class DashboardInstalled : public Dashboard {
+protected:
+    void SetUp() override {
+        IP_REQUIRE_ROOT();
+        ASSERT_TRUE(Program.Mounted()) << Program.Error();
+        Program.MakeReadOnly();
+        Dashboard::SetUp();
+        AppPath = Utf8ToString(Program.Path() + "/");
+        Service.WeatherBody = WeatherJson(Today(), "上海");
+        Service.StatisticsBody = StatisticsJson();
+    }
+    testing_support::ScopedTmpfs Program{64};
+};
+
+TEST_F(DashboardInstalled, TheCachesAreReadAndWrittenInTheUserFolder) {
     testing_support::ScopedEnv xdg("XDG_CACHE_HOME", Dir.File("cache").c_str());
-    AppPath = Utf8ToString(program.Path() + "/");
     CachePath = CacheFolderFor(AppPath);
     ASSERT_EQ(CachePath, Dir.FileW("cache/infopanel/"));
     WriteFileBytes(Dir.File("cache/infopanel/W.Json"), WeatherJson(Today(), "广州"));
-    Service.StatisticsBody = StatisticsJson();
 
     TMainFrm& form = Open();
     EXPECT_EQ(form.Label1->GetCaption(), u"广州 晴 北风3级"); // read from there
@@ -413,10 +421,21 @@ TEST_F(Dashboard, AReadOnlyProgramFolderKeepsItsCachesInTheUserFolder) {
     ClickButton(form.btnPrev);
     EXPECT_EQ(form.lblDead->GetCaption(), u"3300");
     EXPECT_TRUE(Errors.empty());
-    EXPECT_TRUE(testing_support::Entries(program.Path()).empty());
+    EXPECT_TRUE(testing_support::Entries(Program.Path()).empty());
     EXPECT_NE(ReadFileBytes(Dir.File("cache/infopanel/V.Json")).find("updateTime"),
               std::string::npos);
     // The next refresh takes the document just written.
     ClickButton(form.btnPrev);
     EXPECT_EQ(Service.Requests, 1);
+}
+
+TEST_F(DashboardInstalled, AUserFolderThatCannotBeMadeIsNamedWhenSaving) {
+    WriteFileBytes(Dir.File("file"), "");
+    testing_support::ScopedEnv xdg("XDG_CACHE_HOME", Dir.File("file").c_str());
+    CachePath = CacheFolderFor(AppPath);
+    TMainFrm& form = Open();
+    EXPECT_EQ(form.Label1->GetCaption(), u"上海 晴 北风3级");
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], u"Cannot create file \"" + Dir.FileW("file/infopanel/W.Json") +
+                             u"\". Not a directory.");
 }
