@@ -18,9 +18,12 @@ LOOPBACK = "127.0.0.1"
 
 
 class Session:
-    def __init__(self, out_dir, case, weather_host, statistics_host, **display):
-        """display: options of the virtual display (size, depth, shm)."""
+    def __init__(self, out_dir, case, weather_host, statistics_host, untrusted_hosts=(), **display):
+        """untrusted_hosts: services whose certificate a second CA signs, one
+        the namespace does not trust; display: options of the virtual display
+        (size, depth, shm)."""
         self.artefacts = os.path.join(out_dir, case)
+        self.untrusted_hosts = tuple(untrusted_hosts)
         self.display_options = display
         self.weather_host = weather_host
         self.statistics_host = statistics_host
@@ -39,7 +42,9 @@ class Session:
             hosts = {self.weather_host: LOOPBACK, self.statistics_host: LOOPBACK}
             self.namespace = NetNamespace(hosts, self.ca.cert_path).create()
             self._stack.callback(self.namespace.destroy)
-            self.standin = StandIn(self.namespace, self.ca, hosts, self.path("standin"))
+            untrusted = TestCA(self.path("untrusted-ca"), name="untrusted CA") if self.untrusted_hosts else None
+            issuers = {host: untrusted for host in self.untrusted_hosts}
+            self.standin = StandIn(self.namespace, self.ca, hosts, self.path("standin"), issuers=issuers)
             self._stack.callback(self.standin.stop)
             self.standin.start()
             self.display = VirtualDisplay(self.namespace, self.path("display"), **self.display_options)

@@ -12,7 +12,9 @@ VALID_DAYS = "3"
 
 
 class TestCA:
-    def __init__(self, folder):
+    def __init__(self, folder, name="infopanel e2e test CA"):
+        """name: the CA's common name; a second CA needs a name of its own,
+        or a verifier would take it for the first and fail on the signature."""
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
         self.cert_path = os.path.join(folder, "ca.pem")
@@ -21,7 +23,7 @@ class TestCA:
             [
                 "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-sha256",
                 "-days", VALID_DAYS,
-                "-subj", f"/O=infopanel e2e/CN=infopanel e2e test CA {os.getpid()}",
+                "-subj", f"/O=infopanel e2e/CN={name} {os.getpid()}",
                 "-addext", "basicConstraints=critical,CA:TRUE",
                 "-addext", "keyUsage=critical,keyCertSign,cRLSign",
                 "-keyout", self.key_path, "-out", self.cert_path,
