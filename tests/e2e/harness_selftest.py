@@ -13,7 +13,7 @@ from harness.panel import FONT_BOX_TITLE
 from harness.procs import Child, run, wait_until
 from harness.standin import response, route
 
-WEATHER_TARGET = "/api?version=v6&appid=73905182&appsecret=Kq2VnX5d"
+WEATHER_TARGET = samples.WEATHER_TARGET
 JSON_TYPE = {"Content-Type": "application/json"}
 CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 

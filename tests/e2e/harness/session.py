@@ -17,6 +17,14 @@ from .testca import TestCA
 LOOPBACK = "127.0.0.1"
 
 
+def keep_logs(root, destination):
+    """Copies every log under root (services, display, program) to destination."""
+    for folder, _, files in os.walk(root):
+        for name in files:
+            if name.endswith((".log", ".jsonl")):
+                shutil.copyfile(os.path.join(folder, name), os.path.join(destination, name))
+
+
 class Session:
     def __init__(self, out_dir, case, weather_host, statistics_host, untrusted_hosts=(), **display):
         """untrusted_hosts: services whose certificate a second CA signs, one
@@ -36,7 +44,7 @@ class Session:
         os.makedirs(self.artefacts)
         self.root = tempfile.mkdtemp(prefix="ip-e2e-")
         self._stack.callback(shutil.rmtree, self.root, ignore_errors=True)
-        self._stack.callback(self._keep_logs)
+        self._stack.callback(keep_logs, self.root, self.artefacts)
         try:
             self.ca = TestCA(self.path("ca"))
             hosts = {self.weather_host: LOOPBACK, self.statistics_host: LOOPBACK}
@@ -70,9 +78,3 @@ class Session:
     def artefact(self, name):
         """A path in the folder kept after the test (screenshots, logs)."""
         return os.path.join(self.artefacts, name)
-
-    def _keep_logs(self):
-        for folder, _, files in os.walk(self.root):
-            for name in files:
-                if name.endswith((".log", ".jsonl")):
-                    shutil.copyfile(os.path.join(folder, name), self.artefact(name))

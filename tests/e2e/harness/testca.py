@@ -4,11 +4,20 @@ RSA keys and SHA-256 signatures: the most widely accepted choice, so a
 handshake failure points at the client under test, not at an exotic key.
 """
 
+import ipaddress
 import os
 
 from .procs import run
 
 VALID_DAYS = "3"
+
+
+def subject_name(name):
+    """A subjectAltName entry: an address is named as one, not as a host."""
+    try:
+        return f"IP:{ipaddress.ip_address(name)}"
+    except ValueError:
+        return f"DNS:{name}"
 
 
 class TestCA:
@@ -34,7 +43,7 @@ class TestCA:
         """Signs a server certificate for host; returns (cert path, key path)."""
         stem = os.path.join(self.folder, host)
         key, request, cert, ext = (stem + s for s in (".key", ".csr", ".pem", ".ext"))
-        names = ",".join(f"DNS:{n}" for n in (host,) + tuple(extra_names))
+        names = ",".join(subject_name(n) for n in (host,) + tuple(extra_names))
         with open(ext, "w") as f:
             f.write(
                 "basicConstraints=CA:FALSE\n"
