@@ -2,7 +2,7 @@
 """The live demo: the panel fetching both documents over HTTPS from stand-in
 services on 127.0.0.1, signed by a certificate authority made for the run.
 
-usage: live_demo.py --exe PROGRAM --port N [--screenshot PNG] [--log-dir DIR]
+usage: live_demo.py --exe PROGRAM --port N --log-dir DIR [--screenshot PNG]
 
 PROGRAM is the demo build of the panel, whose service hosts are
 127.0.0.1:N. Everything the run makes lives in a private temporary folder:
@@ -16,20 +16,17 @@ With $DISPLAY and no --screenshot the panel shows there, and the services
 stop when it exits. Otherwise it runs on a virtual display: the weather view
 is pictured into PNG, the statistics view is asked for and pictured beside it
 (<PNG stem>-statistics.png), and the run fails unless both documents arrived
-without an error box. --log-dir keeps the services' request log
-(requests.jsonl) and the program's output.
+without an error box. DIR keeps the services' request log (requests.jsonl),
+the program's output and the pictures.
 """
 
 import argparse
-import contextlib
 import json
 import os
-import shutil
 import signal
 import socket
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -38,7 +35,7 @@ from harness.display import VirtualDisplay  # noqa: E402
 from harness.netns import HostNetwork  # noqa: E402
 from harness.panel import Panel, ProgramFolder  # noqa: E402
 from harness.procs import HarnessError  # noqa: E402
-from harness.session import keep_logs  # noqa: E402
+from harness.session import World  # noqa: E402
 from harness.standin import StandIn, response, route  # noqa: E402
 from harness.testca import TestCA  # noqa: E402
 
@@ -71,58 +68,36 @@ def check_port_free(port):
             ) from None
 
 
-class DemoWorld:
-    """The services, the program's folder and (when asked) a virtual display
-    on the machine's own network; it offers what Panel and ProgramFolder use
-    of a test session."""
+class DemoWorld(World):
+    """The services, the program's folder and (when asked) a virtual display,
+    on the machine's own network."""
 
     def __init__(self, port, log_dir):
+        super().__init__(log_dir)
         self.namespace = HostNetwork()
         self.port = port
-        self.log_dir = log_dir
         self.display = None
-        self.root = None
-        self._stack = contextlib.ExitStack()
 
     def __enter__(self):
         check_port_free(self.port)
-        self.root = tempfile.mkdtemp(prefix="ip-demo-")
-        self._stack.callback(shutil.rmtree, self.root, ignore_errors=True)
-        if self.log_dir:
-            os.makedirs(self.log_dir, exist_ok=True)
-            for name in os.listdir(self.log_dir):
+        if os.path.isdir(self.artefacts):
+            for name in os.listdir(self.artefacts):
                 if name.endswith((".log", ".jsonl", ".png")):  # the last run's
-                    os.remove(os.path.join(self.log_dir, name))
-            self._stack.callback(keep_logs, self.root, self.log_dir)
-        try:
-            self.ca = TestCA(self.path("ca"), name="infopanel demo CA")
-            self.standin = StandIn(self.namespace, self.ca, [LOOPBACK], self.path("standin"),
-                                   address=LOOPBACK, port=self.port)  # fmt: skip
-            self._stack.callback(self.standin.stop)
-            self.standin.start()
-            self.standin.script(demo_routes())
-        except BaseException:
-            self._stack.close()
-            raise
-        return self
+                    os.remove(os.path.join(self.artefacts, name))
+        return super().__enter__()
 
-    def __exit__(self, *exc):
-        self._stack.close()
-        return False
+    def start(self):
+        self.ca = TestCA(self.path("ca"), name="infopanel demo CA")
+        self.standin = StandIn(self.namespace, self.ca, [LOOPBACK], self.path("standin"),
+                               address=LOOPBACK, port=self.port)  # fmt: skip
+        self.defer(self.standin.stop)
+        self.standin.start()
+        self.standin.script(demo_routes())
 
     def start_display(self):
         self.display = VirtualDisplay(self.namespace, self.path("display"))
-        self._stack.callback(self.display.stop)
+        self.defer(self.display.stop)
         self.display.start()
-
-    def defer(self, callback, *args):
-        self._stack.callback(callback, *args)
-
-    def path(self, *parts):
-        return os.path.join(self.root, *parts)
-
-    def artefact(self, name):
-        return os.path.join(self.log_dir or self.root, name)
 
 
 def show_on_display(world, folder):
@@ -169,7 +144,7 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--screenshot")
-    parser.add_argument("--log-dir")
+    parser.add_argument("--log-dir", required=True)
     args = parser.parse_args()
     headless = args.screenshot or not os.environ.get("DISPLAY")
     if headless and not args.screenshot:
@@ -179,7 +154,7 @@ def main():
     for signum in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(signum, signal.default_int_handler)
     try:
-        with DemoWorld(args.port, args.log_dir and os.path.abspath(args.log_dir)) as world:
+        with DemoWorld(args.port, os.path.abspath(args.log_dir)) as world:
             # Only the program started from here trusts the run's CA.
             os.environ["SSL_CERT_FILE"] = world.ca.cert_path
             folder = ProgramFolder(world, os.path.abspath(args.exe))
