@@ -120,7 +120,9 @@ DnsLookupStatus Lookup::Run(const char* name, int family, HANDLE abortEvent, DWO
             return DnsLookupStatus::Done;
         }
         if (r == WAIT_OBJECT_0 + count) {
-            platform::DispatchReadyMessages();
+            // The quit stays posted, so waiting on would wake at once, again
+            // and again, until the resolver gave up.
+            if (platform::DispatchReadyMessages()) return DnsLookupStatus::QuitRequested;
         } else if (r == WAIT_TIMEOUT) {
             ares_process_fd(FChannel, ARES_SOCKET_BAD, ARES_SOCKET_BAD); // resolver time-outs
         } else if (r - WAIT_OBJECT_0 >= socketCount) {

@@ -1,13 +1,14 @@
 // Host name lookup that runs inside the window wait: the resolver's sockets
 // are polled together with the window messages, which are dispatched while
-// the lookup is under way, and an abort event ends it at once.
+// the lookup is under way, and an abort event ends it at once, as does a
+// quit request met among the messages (it stays posted for the caller's loop).
 #pragma once
 
 #include "WinSock.h"
 
 namespace ws {
 
-enum class DnsLookupStatus { Done, Aborted, TimedOut };
+enum class DnsLookupStatus { Done, Aborted, TimedOut, QuitRequested };
 
 // Resolves `name` to addresses of `family` (AF_UNSPEC_, AF_INET_ or
 // AF_INET6_), in the order the resolver gives them. On Done, `*error` is 0 and

@@ -7,6 +7,7 @@
 #include "clHttpDigestAuth.h"
 #include "clHttpNtlmAuth.h"
 #include "clTranslator.h"
+#include "clUriUtils.h"
 
 #include <utility>
 
@@ -58,7 +59,8 @@ TCriticalSection& TclHttpAuthorization::Lock() {
 bool TclHttpAuthorization::Authorize(const TclUrlParser& AUrl, StringView AMethod,
                                      StringView AUserName, StringView APassword,
                                      const TStrings& AuthChallenge, const void* AContext,
-                                     bool& AStartNewConnection, String& AuthValue) {
+                                     bool& AStartNewConnection, String& AuthValue,
+                                     StringView ARequestTarget) {
     TRegistry& registry = Registry();
     TCriticalSectionGuard guard(registry.Lock);
     AStartNewConnection = false;
@@ -67,7 +69,9 @@ bool TclHttpAuthorization::Authorize(const TclUrlParser& AUrl, StringView AMetho
         TclHttpAuthorization& scheme = **it;
         scheme.FStartNewConnection = false;
         scheme.FAuthValue.clear();
+        scheme.FRequestTarget = String(ARequestTarget);
         scheme.BuildAuthValue(AUrl, AMethod, AUserName, APassword, AuthChallenge, AContext);
+        scheme.FRequestTarget.clear();
         if (!scheme.FAuthValue.empty()) {
             AStartNewConnection = scheme.FStartNewConnection;
             AuthValue = scheme.FAuthValue;
@@ -75,6 +79,10 @@ bool TclHttpAuthorization::Authorize(const TclUrlParser& AUrl, StringView AMetho
         }
     }
     return false;
+}
+
+String TclHttpAuthorization::RequestTarget(const TclUrlParser& AUrl) const {
+    return FRequestTarget.empty() ? AUrl.GetAbsolutePath() : FRequestTarget;
 }
 
 void TclHttpAuthorization::RegisterAuthorization(

@@ -37,11 +37,14 @@ public:
     // back with True. No answer: False, AStartNewConnection False, AuthValue
     // empty. AuthChallenge holds one challenge per line. AContext is the
     // identity of the requesting client: schemes that need several round
-    // trips keep their state per client. Errors of the security provider
-    // pass out as EclSSPIError.
+    // trips keep their state per client. ARequestTarget is the target of
+    // the request line when the URL's AbsolutePath is not (a CONNECT's
+    // "host:port"); schemes that sign the target (Digest) take it. Errors of
+    // the security provider pass out as EclSSPIError.
     static bool Authorize(const TclUrlParser& AUrl, StringView AMethod, StringView AUserName,
                           StringView APassword, const TStrings& AuthChallenge, const void* AContext,
-                          bool& AStartNewConnection, String& AuthValue);
+                          bool& AStartNewConnection, String& AuthValue,
+                          StringView ARequestTarget = {});
 
     // Adds a scheme to the registry, which owns it from then on.
     static void RegisterAuthorization(std::unique_ptr<TclHttpAuthorization> Authorization);
@@ -77,10 +80,14 @@ protected:
 
     void SetStartNewConnection(bool Value) { FStartNewConnection = Value; }
     void SetAuthValue(const String& Value) { FAuthValue = Value; }
+    // The request target of the Authorize call under way: its ARequestTarget,
+    // or else AUrl's AbsolutePath.
+    String RequestTarget(const TclUrlParser& AUrl) const;
 
 private:
     bool FStartNewConnection = false;
     String FAuthValue;
+    String FRequestTarget;
 };
 
 // "Basic" followed by the Base64 of "user:password" (the colon left out with

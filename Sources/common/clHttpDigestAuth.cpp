@@ -136,7 +136,7 @@ void TclHttpDigestAuthorization::BuildAuthValue(const TclUrlParser& AUrl, String
     }
     challenge.SetMethod(String(AMethod));
     challenge.SetUserName(String(AUserName));
-    challenge.SetUri(AUrl.GetAbsolutePath());
+    challenge.SetUri(RequestTarget(AUrl));
 
     const String credentials =
         String(AUserName) + u":" + challenge.GetRealm() + u":" + String(APassword);

@@ -191,12 +191,14 @@ bool TclHttpProxy::ReadResponse(TStrings& AHeaderLines, TStrings& ABodyLines) {
 
 bool TclHttpProxy::Authorize(const TStrings& AChallenge, TStrings& ALines,
                              bool& AStartNewConnection) {
-    // The proxy is the party that authenticates us.
+    // The proxy is the party that authenticates us; what Digest signs is the
+    // request line's target, the tunnel's "host:port".
     TclUrlParser url;
     url.Parse(u"http://" + Authority(GetServer(), GetPort()) + u"/");
     String value;
     if (!TclHttpAuthorization::Authorize(url, u"CONNECT", FUserName, FPassword, AChallenge, this,
-                                         AStartNewConnection, value))
+                                         AStartNewConnection, value,
+                                         Authority(FConnectHost, FConnectPort)))
         return false;
     TclHttpUtils::SetAuthorizationField(u"Proxy-Authorization", value, ALines);
     return true;

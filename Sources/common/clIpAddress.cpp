@@ -308,6 +308,8 @@ ws::ADDRINFOA* TclHostResolver::Lookup(StringView AHostName, int AFamily) {
         ws::LookupHost(AnsiText(AHostName).c_str(), AFamily, FAbortEvent, limit, &error, &list)) {
     case ws::DnsLookupStatus::TimedOut:
         RaiseSocketError(TimeoutErrorCode);
+    case ws::DnsLookupStatus::QuitRequested:
+        RaiseSocketError(QuitRequestedCode);
     case ws::DnsLookupStatus::Aborted:
         // An aborted lookup has no address to give; an empty text would
         // only fail later as an invalid address.

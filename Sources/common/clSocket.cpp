@@ -263,7 +263,9 @@ void TclNetworkStream::Throttle(int ALength) {
             std::min<std::uint64_t>(static_cast<std::uint64_t>(pauseMs) - elapsed, 0x7FFFFFFE));
         const DWORD r = MsgWaitForMultipleObjects(1, &FSleepEvent, FALSE, left, QS_ALLEVENTS);
         if (r == WAIT_TIMEOUT || r == WAIT_FAILED) break;
-        if (r == WAIT_OBJECT_0 + 1) platform::DispatchReadyMessages();
+        // A quit stays posted and would end every further wait at once: the
+        // pause is over, and the next socket wait raises the quit.
+        if (r == WAIT_OBJECT_0 + 1 && platform::DispatchReadyMessages()) break;
         if (FConnection && FConnection->IsAborted()) break;
     }
     ws::WSASetLastError(savedError);

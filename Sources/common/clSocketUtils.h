@@ -40,8 +40,9 @@ inline constexpr std::int32_t ConnectionNotActiveCode = -6;
 inline constexpr std::int32_t InvalidAddressFamilyCode = -7;
 // A SOCKS host name, user name or password does not fit its length byte.
 inline constexpr std::int32_t SocksFieldTooLongCode = -8;
-// The program's message loop was asked to end while a network wait ran: the
-// wait is abandoned rather than held until its time-out.
+// The program's message loop was asked to end while a network wait ran (a
+// name lookup, a connect, a handshake, data): the wait is abandoned rather
+// than held until its time-out.
 inline constexpr std::int32_t QuitRequestedCode = -9;
 
 // Raises the transport failure `code` (one of the negative codes above) with

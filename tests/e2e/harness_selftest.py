@@ -13,7 +13,7 @@ from harness.panel import FONT_BOX_TITLE
 from harness.procs import Child, run, wait_until
 from harness.standin import response, route
 
-WEATHER_TARGET = "/api?version=v6&appid=73905182&appsecret=Kq2VnX5d"
+WEATHER_TARGET = samples.WEATHER_TARGET
 JSON_TYPE = {"Content-Type": "application/json"}
 CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 
@@ -41,6 +41,7 @@ def test_stand_in_services_over_verified_tls(env):
                 route(w, path="/gzip-chunked", responses=[response(body.decode(), gzip=True, chunked=[7, 5])]),
                 route(w, path="/slow", responses=[response("late", delay_head=0.6, delay_body=0.6)]),
                 route(w, path="/turns", responses=[response("first"), response("then", status=503)]),
+                route(w, path="/reset", responses=[response(body.decode(), reset_after=10)]),
                 route(st, target="/release/pneumonia", responses=[response(statistics.decode())]),
             ]
         )
@@ -67,6 +68,11 @@ def test_stand_in_services_over_verified_tls(env):
         assert curl(s, f"https://{w}/turns")[1:3] == (b"then", "503")
         assert curl(s, f"https://{w}/nowhere")[2] == "404"
 
+        # A reset after part of the body: curl reads a receive failure (56),
+        # not a short body (18) that a plain close would give.
+        status, got, _, _ = curl(s, f"https://{w}/reset")
+        assert status == 56 and got == body[:10], (status, got)
+
         # Verification is real: a name the certificates do not carry fails.
         status, _, _, _ = curl(s, "https://elsewhere.invalid/", "--resolve", "elsewhere.invalid:443:127.0.0.1")
         assert status in (51, 60), f"curl accepted a certificate for the wrong name (exit {status})"
@@ -81,7 +87,7 @@ def test_stand_in_services_over_verified_tls(env):
         assert [n for n, _ in first["headers"]][0] == "Host", "header fields are logged in the order sent"
         assert (log[1]["sni"], log[1]["target"]) == (st, "/release/pneumonia"), log[1]
         assert "Accept-Encoding" in dict(log[3]["headers"]), "curl --compressed asks for a coding"
-        assert len(log) == 12, [r["request_line"] for r in log]
+        assert len(log) == 13, [r["request_line"] for r in log]
 
         # Both of OpenSSL's default lookups trust the CA inside the namespace
         # (the hash links of the certificate folder and the bundle file), and
@@ -93,6 +99,15 @@ def test_stand_in_services_over_verified_tls(env):
             assert inside.returncode == 0, (lookup, inside.stdout, inside.stderr)
             outside = run(["openssl", "verify"] + lookup + [server_cert], check=False)
             assert outside.returncode != 0, f"the test CA is trusted outside the namespace ({lookup})"
+
+
+def test_untrusted_hosts_get_a_certificate_of_another_ca(env):
+    w, st = env.weather_host, env.statistics_host
+    with env.session(untrusted_hosts=[w]) as s:
+        s.standin.script([route(responses=[response("ok")])])
+        assert curl(s, f"https://{st}/")[:3] == (0, b"ok", "200")
+        status, _, _, _ = curl(s, f"https://{w}/")
+        assert status == 60, f"curl accepted the untrusted CA's certificate (exit {status})"
 
 
 def test_display_clicks_keys_and_pictures(env):

@@ -106,6 +106,19 @@ def test_redirect_is_followed(env):
         assert got == [f"GET {WEATHER_TARGET} HTTP/1.1", "GET /moved/api HTTP/1.1"], got
 
 
+def failed_fetch_keeps_the_caches(session, env, label, *fetches):
+    """Runs the panel on stale caches whose refresh fails: it shows a box
+    (pictured), then its window, and neither cache file changes."""
+    folder = stale_folder(session, env, name=label)
+    before = folder.read(W), folder.read(V)
+    panel = Panel(session, folder, name=label)
+    box_picture(panel, label)
+    panel.main_window()
+    assert (folder.read(W), folder.read(V)) == before, f"{label}: a failed fetch changed a cache file"
+    close(panel)
+    expect_fetches(session, env, *fetches)
+
+
 def test_failed_fetches_show_a_box_and_keep_the_cache(env):
     body = samples.weather_body(samples.weather(samples.today()))
     failures = {
@@ -114,16 +127,29 @@ def test_failed_fetches_show_a_box_and_keep_the_cache(env):
         "truncated-chunked": response(body, chunked=True, truncate_after=30),
     }
     for label, answer in failures.items():
-        with env.session() as s:
+        with env.session(label) as s:
             serve(s, weather=[answer])
-            folder = stale_folder(s, env, name=label)
-            before = folder.read(W)
-            panel = Panel(s, folder, name=label)
-            box_picture(panel, label)
-            panel.main_window()
-            assert folder.read(W) == before, f"{label}: a failed fetch changed W.Json"
-            close(panel)
-            expect_fetches(s, env, "weather")
+            failed_fetch_keeps_the_caches(s, env, label, "weather")
+
+
+def test_reset_mid_body_shows_a_box_and_keeps_the_cache(env):
+    body = samples.weather_body(samples.weather(samples.today()))
+    for label, answer in {"reset": response(body, reset_after=40),
+                          "reset-gzip": response(body, gzip=True, reset_after=40)}.items():
+        with env.session(label) as s:
+            serve(s, weather=[answer])
+            failed_fetch_keeps_the_caches(s, env, label, "weather")
+            resets = [e for e in s.standin.events() if e["event"] == "reset"]
+            assert len(resets) == 1, s.standin.events()
+
+
+def test_certificate_of_an_untrusted_ca_shows_a_box_and_keeps_the_cache(env):
+    with env.session(untrusted_hosts=[env.weather_host]) as s:
+        serve(s, weather=[response(samples.weather_body(samples.weather(samples.today())))])
+        # The program refuses the certificate, so no request reaches the service.
+        failed_fetch_keeps_the_caches(s, env, "untrusted")
+        events = [e["event"] for e in s.standin.events()]
+        assert events in (["tls-failed"], ["no-request"]), events
 
 
 def stalled_statistics_folder(session, env):

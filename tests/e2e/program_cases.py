@@ -27,8 +27,7 @@ from harness.panel import (
 )
 from harness.standin import response, route
 
-WEATHER_TARGET = "/api?version=v6&appid=73905182&appsecret=Kq2VnX5d"
-STATISTICS_TARGET = "/release/pneumonia"
+WEATHER_TARGET, STATISTICS_TARGET = samples.WEATHER_TARGET, samples.STATISTICS_TARGET
 W, V = samples.WEATHER_CACHE, samples.STATISTICS_CACHE
 
 

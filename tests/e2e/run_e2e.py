@@ -34,9 +34,10 @@ class Env:
         self.weather_host = args.weather_host
         self.statistics_host = args.statistics_host
 
-    def session(self, suffix="", **display):
+    def session(self, suffix="", **options):
+        """options: those of Session (untrusted hosts, display settings)."""
         name = self.case + (f"-{suffix}" if suffix else "")
-        return Session(self.out, name, self.weather_host, self.statistics_host, **display)
+        return Session(self.out, name, self.weather_host, self.statistics_host, **options)
 
 
 def cases_of(suite):

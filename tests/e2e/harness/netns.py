@@ -66,6 +66,17 @@ def sweep_stale():
             _remove(name)
 
 
+class HostNetwork:
+    """The machine's own network, where a caller needs no namespace (the live
+    demo runs as any user); it offers what the harness uses of NetNamespace."""
+
+    def command(self, args):
+        return list(args)
+
+    def run(self, args, **kwargs):
+        return run(list(args), **kwargs)
+
+
 class NetNamespace:
     def __init__(self, hosts, ca_cert_path=None):
         """hosts: {host name: address}; ca_cert_path: PEM of a CA to trust."""

@@ -15,6 +15,10 @@ import os
 import sys
 import time
 
+# What the program asks each service for.
+WEATHER_TARGET = "/api?version=v6&appid=73905182&appsecret=Kq2VnX5d"
+STATISTICS_TARGET = "/release/pneumonia"
+
 WEATHER_CACHE = "W.Json"
 STATISTICS_CACHE = "V.Json"
 UTF8_BOM = b"\xef\xbb\xbf"

@@ -31,9 +31,11 @@ def route(host=None, target=None, path=None, method=None, responses=()):
 
 
 class StandIn:
-    def __init__(self, namespace, ca, hosts, folder, address="127.0.0.1", port=443):
+    def __init__(self, namespace, ca, hosts, folder, address="127.0.0.1", port=443, issuers=None):
+        """issuers: {host: CA} for hosts whose certificate another CA signs."""
         self.namespace = namespace
         self.ca = ca
+        self.issuers = dict(issuers or {})
         self.hosts = list(hosts)
         self.folder = folder
         self.address = address
@@ -48,7 +50,7 @@ class StandIn:
         args = [sys.executable, SERVER, "--listen", f"{self.address}:{self.port}"]
         args += ["--script", self.script_path, "--log", self.log_path]
         for host in self.hosts:
-            cert, key = self.ca.issue(host)
+            cert, key = self.issuers.get(host, self.ca).issue(host)
             args += ["--cert", f"{host}={cert}:{key}"]
         self.child = Child(
             "stand-in services",

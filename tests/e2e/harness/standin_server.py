@@ -21,6 +21,8 @@ RESPONSE: {"status": 200, "reason": text, "version": "HTTP/1.1",
            "close": bool (Connection: close),
            "delay_head": seconds before the head, "delay_body": seconds after half the body,
            "truncate_after": bytes of the framed body to send before closing,
+           "reset_after": bytes of the framed body to send before resetting the
+                          connection (the client reads a RST, not an end),
            "raw": text sent verbatim instead of a response}
 
 Only the standard library: it runs under the system Python inside the test's
@@ -37,11 +39,15 @@ import json
 import os
 import socket
 import ssl
+import struct
 import sys
 import threading
 import time
 
 BODY_LOG_LIMIT = 65536
+# How long a connection about to be reset stays quiet first, so the client is
+# already reading the body when the reset arrives.
+RESET_PAUSE = 0.5
 
 
 class Script:
@@ -258,6 +264,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not has_body:
             return
         payload = frame_chunked(body, response) if chunked else body
+        if "reset_after" in response:
+            self.reset(payload[: int(response["reset_after"])])
+            return
         if "truncate_after" in response:
             payload = payload[: int(response["truncate_after"])]
             self.close_connection = True
@@ -267,6 +276,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         time.sleep(float(response.get("delay_body", 0)))
         self.wfile.write(payload[half:])
         self.wfile.flush()
+
+    def reset(self, part):
+        """Sends part, then drops the connection with a RST: a linger time of
+        zero makes the close abort it, and no TLS close_notify goes first."""
+        self.wfile.write(part)
+        self.wfile.flush()
+        time.sleep(RESET_PAUSE)
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.server.log.write({"event": "reset", "connection": getattr(self.connection, "connection_id", None)})
+        self.close_connection = True
 
 
 class Server(http.server.ThreadingHTTPServer):
@@ -295,7 +314,11 @@ class Server(http.server.ThreadingHTTPServer):
                 return
         connection.connection_id = connection_id
         try:
-            Handler(connection, client_address, self)
+            handler = Handler(connection, client_address, self)
+            if handler.requests_on_connection == 0:
+                # A client that gave up after the handshake (its check of
+                # our certificate failed, say) leaves this trace.
+                self.log.write({"event": "no-request", "connection": connection_id})
         except (OSError, ssl.SSLError) as error:
             self.log.write({"event": "connection-failed", "connection": connection_id, "error": str(error)})
         finally:

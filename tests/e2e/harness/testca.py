@@ -4,6 +4,7 @@ RSA keys and SHA-256 signatures: the most widely accepted choice, so a
 handshake failure points at the client under test, not at an exotic key.
 """
 
+import ipaddress
 import os
 
 from .procs import run
@@ -11,8 +12,18 @@ from .procs import run
 VALID_DAYS = "3"
 
 
+def subject_name(name):
+    """A subjectAltName entry: an address is named as one, not as a host."""
+    try:
+        return f"IP:{ipaddress.ip_address(name)}"
+    except ValueError:
+        return f"DNS:{name}"
+
+
 class TestCA:
-    def __init__(self, folder):
+    def __init__(self, folder, name="infopanel e2e test CA"):
+        """name: the CA's common name; a second CA needs a name of its own,
+        or a verifier would take it for the first and fail on the signature."""
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
         self.cert_path = os.path.join(folder, "ca.pem")
@@ -21,7 +32,7 @@ class TestCA:
             [
                 "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-sha256",
                 "-days", VALID_DAYS,
-                "-subj", f"/O=infopanel e2e/CN=infopanel e2e test CA {os.getpid()}",
+                "-subj", f"/O=infopanel e2e/CN={name} {os.getpid()}",
                 "-addext", "basicConstraints=critical,CA:TRUE",
                 "-addext", "keyUsage=critical,keyCertSign,cRLSign",
                 "-keyout", self.key_path, "-out", self.cert_path,
@@ -32,7 +43,7 @@ class TestCA:
         """Signs a server certificate for host; returns (cert path, key path)."""
         stem = os.path.join(self.folder, host)
         key, request, cert, ext = (stem + s for s in (".key", ".csr", ".pem", ".ext"))
-        names = ",".join(f"DNS:{n}" for n in (host,) + tuple(extra_names))
+        names = ",".join(subject_name(n) for n in (host,) + tuple(extra_names))
         with open(ext, "w") as f:
             f.write(
                 "basicConstraints=CA:FALSE\n"

@@ -2,6 +2,7 @@
 // each fault surfaces, and that the window's messages keep flowing while
 // the connection waits.
 #include "FaultServer.h"
+#include "PumpSupport.h"
 
 #include "clSocket.h"
 #include "clSocketUtils.h"
@@ -204,6 +205,32 @@ TEST(Connection, PendingConnectTimesOutOrAborts) {
     SetTimer(nullptr, 0, 30, AbortTarget);
     ExpectSocketError([&] { d->Open(u"127.0.0.1", backlog.Port()); }, ConnectionNotActiveCode);
     EXPECT_FALSE(d->Active());
+}
+
+// A quit request (the main window closed) ends a pending connect and a data
+// wait at once, not at their time-outs, and stays posted for the program's
+// own loop.
+TEST(Connection, AQuitRequestEndsTheConnectAndTheDataWait) {
+    using testing_support::PostQuitAfter;
+    using testing_support::TakeQuitMessage;
+    FullBacklog backlog;
+    auto c = NewConnection(20000);
+    PostQuitAfter(30);
+    ExpectSocketError([&] { c->Open(u"127.0.0.1", backlog.Port()); }, QuitRequestedCode);
+    EXPECT_TRUE(TakeQuitMessage());
+    c->Close(false);
+
+    FaultServer peer({FaultServer::NoteClose()});
+    auto d = NewConnection(20000);
+    d->Open(u"127.0.0.1", peer.Port());
+    d->FIsReadUntilClose = true;
+    TBytesStream data;
+    PostQuitAfter(30);
+    ExpectSocketError([&] { d->ReadData(&data); }, QuitRequestedCode);
+    EXPECT_TRUE(TakeQuitMessage());
+    d->Close(false);
+    peer.Join();
+    EXPECT_EQ(peer.Received(), "<closed>");
 }
 
 TEST(Connection, RefusedConnectRaisesAndCloseStaysQuiet) {

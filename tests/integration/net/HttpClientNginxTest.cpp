@@ -4,7 +4,6 @@
 // Host, Cookie, Authorization, method), so the request on the wire is checked
 // by the peer that parsed it.
 #include "NginxProcess.h"
-#include "SelfSignedCertificate.h"
 
 #include "clHttp.h"
 
@@ -17,7 +16,6 @@
 #include <vector>
 
 using testing_support::RunCommand;
-using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
 namespace {
@@ -30,50 +28,32 @@ std::string Document() {
     return text + "{}]}\n";
 }
 
-class NginxPeer {
+class NginxPeer : public NginxSite {
 public:
-    explicit NginxPeer(const SelfSignedCertificate& certificate)
-        : FTlsPort(FreeLoopbackPort()), FPlainPort(FreeLoopbackPort()) {
-        const std::string www = FDir.File("www");
+    explicit NginxPeer(const SelfSignedCertificate& certificate) : NginxSite(certificate) {
         int status = 0;
-        RunCommand("mkdir -p '" + www + "/private'", &status);
-        WriteFileBytes(www + "/data.json", Document());
-        WriteFileBytes(www + "/private/data.json", Document());
+        RunCommand("mkdir -p '" + Www() + "/private'", &status);
+        WriteFileBytes(Www() + "/data.json", Document());
+        WriteFileBytes(Www() + "/private/data.json", Document());
         const std::string hash = RunCommand("openssl passwd -apr1 secret", &status);
         EXPECT_EQ(status, 0);
-        WriteFileBytes(FDir.File("htpasswd"), "user:" + hash);
-        const std::string plain = std::to_string(FPlainPort);
-        FNginx = std::make_unique<NginxProcess>(
-            " types { application/json json; }\n server {\n  listen 127.0.0.1:" +
-                std::to_string(FTlsPort) + " ssl;\n  listen 127.0.0.1:" + plain +
-                ";\n  ssl_certificate " + certificate.Cert() + ";\n  ssl_certificate_key " +
-                certificate.Key() + ";\n  root " + www +
-                ";\n  gzip on;\n  gzip_types application/json;\n  gzip_min_length 1;\n"
-                "  location = /echo { default_type text/plain; return 200 "
-                "\"$request_method $request_uri|$http_host|$http_cookie|$http_authorization\"; }\n"
-                "  location = /setcookie { add_header Set-Cookie \"sid=42; Path=/\"; "
-                "return 200 \"set\"; }\n"
-                "  location = /plaincookie { add_header Set-Cookie \"plain=1\"; "
-                "return 200 \"set\"; }\n"
-                "  location = /moved { return 302 /echo; }\n"
-                "  location = /away { return 302 http://localhost:" +
-                plain +
-                "/echo; }\n"
-                "  location = /loop { return 301 /loop; }\n"
-                "  location /private/ { auth_basic \"area\"; auth_basic_user_file " +
-                FDir.File("htpasswd") + "; }\n }\n",
-            FTlsPort);
+        WriteFileBytes(File("htpasswd"), "user:" + hash);
+        Start("  gzip on;\n  gzip_types application/json;\n  gzip_min_length 1;\n"
+              "  location = /echo { default_type text/plain; return 200 "
+              "\"$request_method $request_uri|$http_host|$http_cookie|$http_authorization\"; }\n"
+              "  location = /setcookie { add_header Set-Cookie \"sid=42; Path=/\"; "
+              "return 200 \"set\"; }\n"
+              "  location = /plaincookie { add_header Set-Cookie \"plain=1\"; "
+              "return 200 \"set\"; }\n"
+              "  location = /moved { return 302 /echo; }\n"
+              "  location = /away { return 302 http://localhost:" +
+                  std::to_string(PlainPort()) +
+                  "/echo; }\n"
+                  "  location = /loop { return 301 /loop; }\n"
+                  "  location /private/ { auth_basic \"area\"; auth_basic_user_file " +
+                  File("htpasswd") + "; }\n",
+              " types { application/json json; }\n");
     }
-    std::string Base(bool tls) const {
-        return std::string(tls ? "https" : "http") +
-               "://127.0.0.1:" + std::to_string(tls ? FTlsPort : FPlainPort);
-    }
-
-private:
-    TempDir FDir;
-    int FTlsPort;
-    int FPlainPort;
-    std::unique_ptr<NginxProcess> FNginx;
 };
 
 // A client that counts its connections and notes every request line.

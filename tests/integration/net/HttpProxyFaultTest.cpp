@@ -37,6 +37,24 @@ std::string ReadOnce(TclTcpClientConnection& AConnection) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The value of `name=` in a Digest answer, quoted or not.
+std::string DigestItem(const std::string& AText, const std::string& AName) {
+    std::size_t at = AText.find(" " + AName + "=");
+    if (at == std::string::npos) return {};
+    at += AName.size() + 2;
+    if (AText[at] == '"') return AText.substr(at + 1, AText.find('"', at + 1) - at - 1);
+    return AText.substr(at, AText.find_first_of(",\r", at) - at);
+}
+
+// MD5 in hex by the openssl command: an oracle apart from our own hashing.
+std::string Md5Hex(const std::string& AText) {
+    int status = 0;
+    const std::string out =
+        testing_support::RunCommand("printf '%s' '" + AText + "' | openssl md5 -r", &status);
+    EXPECT_EQ(status, 0);
+    return out.substr(0, 32);
+}
+
 int Count(const std::string& AText, const std::string& APart) {
     int n = 0;
     for (std::size_t at = AText.find(APart); at != std::string::npos;
@@ -120,7 +138,8 @@ TEST(HttpProxyFault, EveryOtherAnswerIsARefusal) {
 }
 
 // Digest does not ask for a new connection: the second CONNECT goes over the
-// same one, with the answer; the connection the proxy keeps alive stays.
+// same one, with the answer; the connection the proxy keeps alive stays. The
+// answer signs the request line's target, the authority "host:port".
 TEST(HttpProxyFault, DigestChallengeIsAnsweredOnTheSameConnection) {
     FaultServer peer(
         {FaultServer::ReceiveHead(),
@@ -145,6 +164,13 @@ TEST(HttpProxyFault, DigestChallengeIsAnsweredOnTheSameConnection) {
     EXPECT_EQ(Count(received, "CONNECT target.test:8443 HTTP/1.1\r\n"), 2);
     EXPECT_EQ(Count(received, "Proxy-Authorization: Digest username=\"user\", realm=\"proxy\""), 1);
     EXPECT_LT(received.find("CONNECT", 1), received.find("Proxy-Authorization"));
+
+    const std::string answer = received.substr(received.find("Proxy-Authorization"));
+    EXPECT_EQ(DigestItem(answer, "uri"), "target.test:8443");
+    const std::string expected =
+        Md5Hex(Md5Hex("user:proxy:secret") + ":abc:" + DigestItem(answer, "nc") + ":" +
+               DigestItem(answer, "cnonce") + ":auth:" + Md5Hex("CONNECT:target.test:8443"));
+    EXPECT_EQ(DigestItem(answer, "response"), expected);
 }
 
 // A 407 that no scheme can answer, or one more than MaxAuthRetries allows,

@@ -4,7 +4,6 @@
 // the proxy's refusals. curl with --proxytunnel confirms the set-up.
 #include "NginxProcess.h"
 #include "PeerProcess.h"
-#include "SelfSignedCertificate.h"
 
 #include "clHttpProxy.h"
 #include "clTcpClientTls.h"
@@ -24,23 +23,11 @@ using testing_support::WriteFileBytes;
 namespace {
 
 // nginx answering every request over TLS with the Proxy-Authorization it got.
-class EchoOrigin {
+class EchoOrigin : public NginxSite {
 public:
-    explicit EchoOrigin(const SelfSignedCertificate& ACertificate)
-        : FTlsPort(FreeLoopbackPort()), FPlainPort(FreeLoopbackPort()),
-          FNginx(" server {\n  listen 127.0.0.1:" + std::to_string(FTlsPort) +
-                     " ssl;\n  listen 127.0.0.1:" + std::to_string(FPlainPort) +
-                     ";\n  ssl_certificate " + ACertificate.Cert() + ";\n  ssl_certificate_key " +
-                     ACertificate.Key() +
-                     ";\n  location / { return 200 \"pa=[$http_proxy_authorization]\\n\"; }\n }\n",
-                 FTlsPort) {}
-    int TlsPort() const { return FTlsPort; }
-    int PlainPort() const { return FPlainPort; }
-
-private:
-    int FTlsPort;
-    int FPlainPort;
-    NginxProcess FNginx;
+    explicit EchoOrigin(const SelfSignedCertificate& ACertificate) : NginxSite(ACertificate) {
+        Start("  location / { return 200 \"pa=[$http_proxy_authorization]\\n\"; }\n");
+    }
 };
 
 // tinyproxy in the foreground with Basic proxy authorization, allowing

@@ -3,7 +3,6 @@
 // HEAD, a 404 with a body. curl is the reference client: every decoded body
 // must equal what `curl --compressed` prints.
 #include "NginxProcess.h"
-#include "SelfSignedCertificate.h"
 
 #include "clHttpHeader.h"
 #include "clHttpUtils.h"
@@ -17,7 +16,6 @@
 #include <string>
 
 using testing_support::RunCommand;
-using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
 namespace {
@@ -31,35 +29,20 @@ std::string Document() {
     return text + "{}]}\n";
 }
 
-class NginxPeer {
+class NginxPeer : public NginxSite {
 public:
-    explicit NginxPeer(const SelfSignedCertificate& certificate)
-        : FTlsPort(FreeLoopbackPort()), FPlainPort(FreeLoopbackPort()) {
-        const std::string www = FDir.File("www");
+    explicit NginxPeer(const SelfSignedCertificate& certificate) : NginxSite(certificate) {
         int status = 0;
-        RunCommand("mkdir -p '" + www + "/static'", &status);
-        WriteFileBytes(www + "/data.json", Document());
-        WriteFileBytes(www + "/static/data.json", Document());
-        RunCommand("gzip -k -9 '" + www + "/static/data.json'", &status);
+        RunCommand("mkdir -p '" + Www() + "/static'", &status);
+        WriteFileBytes(Www() + "/data.json", Document());
+        WriteFileBytes(Www() + "/static/data.json", Document());
+        RunCommand("gzip -k -9 '" + Www() + "/static/data.json'", &status);
         EXPECT_EQ(status, 0);
-        FNginx = std::make_unique<NginxProcess>(
-            " types { application/json json; text/html html; }\n server {\n  listen 127.0.0.1:" +
-                std::to_string(FTlsPort) + " ssl;\n  listen 127.0.0.1:" +
-                std::to_string(FPlainPort) + ";\n  ssl_certificate " + certificate.Cert() +
-                ";\n  ssl_certificate_key " + certificate.Key() + ";\n  root " + www +
-                ";\n  gzip on;\n  gzip_types application/json;\n  gzip_min_length 1;\n"
-                "  location /static/ { gzip_static on; }\n"
-                "  location = /empty { return 204; }\n }\n",
-            FTlsPort);
+        Start("  gzip on;\n  gzip_types application/json;\n  gzip_min_length 1;\n"
+              "  location /static/ { gzip_static on; }\n"
+              "  location = /empty { return 204; }\n",
+              " types { application/json json; text/html html; }\n");
     }
-    int TlsPort() const { return FTlsPort; }
-    int PlainPort() const { return FPlainPort; }
-
-private:
-    TempDir FDir;
-    int FTlsPort;
-    int FPlainPort;
-    std::unique_ptr<NginxProcess> FNginx;
 };
 
 class TClient : public TclTcpClientTls {

@@ -1,6 +1,7 @@
 // Host resolution against a real name server (dnsmasq on a loopback port)
 // and against one that never answers.
 #include "PeerProcess.h"
+#include "PumpSupport.h"
 #include "SocketErrors.h"
 
 #include "clIpAddress.h"
@@ -111,4 +112,16 @@ TEST_F(Resolver, SilentServerIsAbortableAndTimesOut) {
 
     resolver.FTimeOut = 200;
     EXPECT_EQ(SocketErrorCode([&] { resolver.ResolveIP(u"slow.test"); }), TimeoutErrorCode);
+}
+
+// A quit request (the main window closed) ends a lookup the name server
+// never answers at once, not when the resolver gives up, and stays posted
+// for the program's own loop.
+TEST_F(Resolver, SilentServerLookupEndsOnAQuitRequest) {
+    SilentServer silent;
+    TclHostResolver6 resolver(false);
+    resolver.FTimeOut = 20000;
+    testing_support::PostQuitAfter(30);
+    EXPECT_EQ(SocketErrorCode([&] { resolver.ResolveIP(u"slow.test"); }), QuitRequestedCode);
+    EXPECT_TRUE(testing_support::TakeQuitMessage());
 }

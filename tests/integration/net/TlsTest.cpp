@@ -6,6 +6,8 @@
 #include "NginxProcess.h"
 #include "PeerProcess.h"
 #include "Privileged.h"
+#include "PumpSupport.h"
+#include "SocketErrors.h"
 
 #include "clSocketUtils.h"
 #include "clTlsSocket.h"
@@ -19,7 +21,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -426,6 +430,25 @@ TEST(Tls, FailedHandshakeRaisesTheProviderError) {
             EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x80090331u);
         }
     }
+}
+
+// A server that takes the client's hello and never answers: a quit request
+// ends the handshake wait at once, not at the time-out.
+TEST(Tls, AQuitRequestEndsTheHandshakeWait) {
+    const FaultServer::Step readUntilClose = [](int fd, std::string&) {
+        char buffer[512];
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, 10000) == 1 && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
+        }
+    };
+    FaultServer server({readUntilClose});
+    auto c = Client(DefaultTlsFlags);
+    c->SetTimeOut(20000);
+    testing_support::PostQuitAfter(30);
+    EXPECT_EQ(testing_support::SocketErrorCode([&] { c->Open(u"127.0.0.1", server.Port()); }),
+              QuitRequestedCode);
+    EXPECT_TRUE(testing_support::TakeQuitMessage());
+    c->Close(false);
 }
 
 // A server answer the client cannot parse is refused with an alert from the
