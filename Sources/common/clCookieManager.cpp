@@ -388,6 +388,9 @@ TclCookieManager::TclCookieManager(TComponent* AOwner)
 TclCookieManager::~TclCookieManager() = default;
 
 void TclCookieManager::DeleteExpired() {
+    // Every request passes here: an empty store need not ask for the local
+    // time, which costs a look at the time zone each time.
+    if (FCookies->Count() == 0) return;
     const TDateTime now = Now();
     for (int i = FCookies->Count() - 1; i >= 0; --i)
         if (FCookies->Items(i)->IsExpired(now)) FCookies->Delete(i);
