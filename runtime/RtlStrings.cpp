@@ -526,7 +526,7 @@ void TStringList::Exchange(int index1, int index2) {
 
 bool TStringList::Find(StringView text, int& index) const {
     if (!FSorted) {
-        index = TStrings::IndexOf(text);
+        index = TStringList::IndexOf(text);
         if (index >= 0) return true;
         index = GetCount();
         return false;
@@ -539,9 +539,14 @@ bool TStringList::Find(StringView text, int& index) const {
 }
 
 int TStringList::IndexOf(StringView text) const {
-    if (!FSorted) return TStrings::IndexOf(text);
-    int index;
-    return Find(text, index) ? index : -1;
+    if (FSorted) {
+        int index;
+        return Find(text, index) ? index : -1;
+    }
+    // The lines compared where they are, not copied out one by one through Get.
+    for (std::size_t i = 0; i < FList.size(); ++i)
+        if (CompareStrings(FList[i].FString, text) == 0) return static_cast<int>(i);
+    return -1;
 }
 
 void TStringList::Sort() {
