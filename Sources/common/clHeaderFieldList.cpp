@@ -1,7 +1,6 @@
 #include "clHeaderFieldList.h"
 
 #include "RtlException.h"
-#include "RtlFormat.h"
 
 #include <algorithm>
 
@@ -207,8 +206,10 @@ String TclHeaderFieldList::GetFieldValueItem(StringView ASource, StringView AIte
 }
 
 String TclHeaderFieldList::GetNameValuePair(StringView AName, StringView AValue) {
-    if (AValue.empty()) return String(AName) + u":";
-    return Format(u"%s:%s", {AName, u" " + String(AValue)});
+    String pair(AName);
+    if (AValue.empty()) return pair + u":";
+    pair.reserve(AName.size() + 2 + AValue.size());
+    return pair.append(u": ").append(AValue);
 }
 
 String TclHeaderFieldList::GetItemNameValuePair(StringView AItemName, StringView AValue) {
