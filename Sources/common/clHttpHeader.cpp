@@ -11,10 +11,24 @@ template <class T> struct TclFieldRow {
 
 template <class T, std::size_t N> using TclFieldTable = TclFieldRow<T>[N];
 
+// Each row takes the value of the first field of its name, or nothing. One
+// pass over the fields, each matched against the rows, rather than a search
+// through the fields for every row.
 template <class T, std::size_t N>
 void ParseRows(T& AHeader, const TclFieldTable<T, N>& ARows, const TclHeaderFieldList& AList) {
+    bool taken[N] = {};
     for (const auto& row : ARows)
-        if (row.Member) AHeader.*row.Member = AList.GetFieldValue(row.Name);
+        if (row.Member) (AHeader.*row.Member).clear();
+    const TStrings& names = AList.GetFieldList();
+    for (int i = 0; i < names.Count(); ++i) {
+        const String name = names[i];
+        for (std::size_t r = 0; r < N; ++r) {
+            if (taken[r] || !ARows[r].Member || !SameText(name, ARows[r].Name)) continue;
+            AHeader.*ARows[r].Member = AList.GetFieldValue(i);
+            taken[r] = true;
+            break;
+        }
+    }
 }
 
 template <class T, std::size_t N> void ClearRows(T& AHeader, const TclFieldTable<T, N>& ARows) {
@@ -164,10 +178,10 @@ void TclHttpEntityHeader::Assign(const TPersistent* Source) {
 void TclHttpEntityHeader::ParseHeader(const TStrings& AHeader) {
     Updating([&] {
         Clear();
-        TStringList lines;
-        lines.AddStrings(AHeader);
+        // The list is only read here (InternalParseHeader takes it const), so
+        // it parses the caller's lines where they are instead of a copy.
         TclHeaderFieldList list;
-        list.Parse(0, lines);
+        list.Parse(0, const_cast<TStrings&>(AHeader));
         InternalParseHeader(list);
         const TStrings& names = list.GetFieldList();
         for (int i = 0; i < names.Count(); ++i)
