@@ -219,6 +219,12 @@ void TclCookieList::Sort() {
 void TclCookieList::GetResponseCookies(const TStrings& AResponseHeader, StringView ADomain,
                                        StringView APath, int APort) {
     Clear();
+    // Most answers set no cookie: a header without a line that could start a
+    // Set-Cookie field is not copied and parsed at all.
+    bool any = false;
+    for (int i = 0; i < AResponseHeader.Count() && !any; ++i)
+        any = StartsText(u"set-cookie", AResponseHeader[i]);
+    if (!any) return;
     TStringList lines;
     lines.Assign(&AResponseHeader);
     TclHeaderFieldList fields;
