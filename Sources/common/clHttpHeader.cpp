@@ -5,7 +5,7 @@
 namespace {
 
 template <class T> struct TclFieldRow {
-    const char16_t* Name;
+    StringView Name;   // a view, so its length is known without a count per comparison
     String T::*Member; // null: the place of "Content-Type" and its items
 };
 
@@ -109,8 +109,8 @@ struct TclResponseHeaderFields {
         {u"Retry-After", &H::FRetryAfter},
         {u"Server", &H::FServer},
     };
-    static constexpr const char16_t* kAuthenticate = u"WWW-Authenticate";
-    static constexpr const char16_t* kProxyAuthenticate = u"Proxy-Authenticate";
+    static constexpr StringView kAuthenticate = u"WWW-Authenticate";
+    static constexpr StringView kProxyAuthenticate = u"Proxy-Authenticate";
 };
 
 // --- TclHttpEntityHeader ----------------------------------------------------
