@@ -117,6 +117,8 @@ struct TclResponseHeaderFields {
 
 TclHttpEntityHeader::TclHttpEntityHeader()
     : FExtraFields(CreateList()), FKnownFields(std::make_unique<TStringList>()) {
+    // Sorted: every field of every parsed header is looked up here.
+    FKnownFields->SetSorted(true);
     for (const auto& row : TclEntityHeaderFields::Rows)
         RegisterField(row.Name);
     TclHttpEntityHeader::Clear();
