@@ -400,7 +400,7 @@ void TStrings::Assign(const TPersistent* source) {
         FWriteBOM = strings->FWriteBOM;
         Keep(FEncoding, FOwnedEncoding, strings->FEncoding);
         Keep(FDefaultEncoding, FOwnedDefaultEncoding, strings->FDefaultEncoding);
-        AddStrings(*strings);
+        AssignLines(*strings);
     });
 }
 
@@ -584,6 +584,19 @@ void TStringList::SetCaseSensitive(bool caseSensitive) {
     if (FCaseSensitive == caseSensitive) return;
     FCaseSensitive = caseSensitive;
     if (FSorted) Sort();
+}
+
+void TStringList::AssignLines(const TStrings& source) {
+    // From another string list into an empty unsorted one: the items are
+    // copied whole rather than read out and added one by one.
+    const auto* list = dynamic_cast<const TStringList*>(&source);
+    if (!list || FSorted || !FList.empty()) {
+        TStrings::AssignLines(source);
+        return;
+    }
+    Changing();
+    FList = list->FList;
+    Changed();
 }
 
 void TStringList::Assign(const TPersistent* source) {
