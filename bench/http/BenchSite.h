@@ -1,8 +1,9 @@
 // What bench_http fetches: nginx on two free loopback ports (plain and TLS
 // with a throw-away certificate), serving from a private folder a small
 // document, a large body and a pre-compressed JSON document (sent with
-// "Content-Encoding: gzip" to clients that accept it). Everything goes away
-// with the object.
+// "Content-Encoding: gzip" to clients that accept it). Files go out with
+// sendfile and tcp_nopush, as the distribution's own configuration sends
+// them. Everything goes away with the object.
 #pragma once
 
 #include "NginxProcess.h"
@@ -36,7 +37,7 @@ public:
 
         const std::string server =
             " types { application/json json; }\n"
-            " keepalive_requests 1000000;\n keepalive_timeout 300s;\n sendfile on;\n"
+            " keepalive_requests 1000000;\n keepalive_timeout 300s;\n sendfile on;\n tcp_nopush on;\n"
             " server {\n  listen 127.0.0.1:" +
             std::to_string(FPlainPort) + ";\n  listen 127.0.0.1:" + std::to_string(FTlsPort) +
             " ssl;\n  ssl_certificate " + FCertificate.Cert() + ";\n  ssl_certificate_key " +
