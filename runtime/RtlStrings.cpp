@@ -5,6 +5,7 @@
 #include "RtlFileStream.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -588,9 +589,11 @@ void TStringList::SetCaseSensitive(bool caseSensitive) {
 
 void TStringList::AssignLines(const TStrings& source) {
     // From another string list into an empty unsorted one: the items are
-    // copied whole rather than read out and added one by one.
+    // copied whole rather than read out and added one by one. Only between
+    // plain string lists: a derived list may read or add lines its own way.
     const auto* list = dynamic_cast<const TStringList*>(&source);
-    if (!list || FSorted || !FList.empty()) {
+    if (!list || typeid(*list) != typeid(TStringList) || typeid(*this) != typeid(TStringList) ||
+        FSorted || !FList.empty()) {
         TStrings::AssignLines(source);
         return;
     }
