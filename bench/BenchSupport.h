@@ -1,16 +1,21 @@
-// Pieces the transfer benchmarks share: a clock for wall time, a loopback
-// listener for their in-process servers, and a stream that counts what is
-// written and keeps nothing, so the transfer is measured rather than a memory
-// stream's growth.
+// Pieces the benchmarks share: a clock for wall time, the median of repeated
+// runs, a field of /proc/<pid>/status, a loopback listener for in-process
+// servers, and a stream that counts what is written and keeps nothing, so the
+// transfer is measured rather than a memory stream's growth.
 #pragma once
 
 #include "RtlStream.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
+#include <vector>
 
 namespace bench {
 
@@ -18,6 +23,21 @@ using Clock = std::chrono::steady_clock;
 
 inline double Seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+inline double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A number field of /proc/<pid>/status ("self" for this process), such as
+// "VmRSS" or "VmHWM" in KiB.
+inline long StatusField(const std::string& pid, const std::string& field) {
+    std::ifstream status("/proc/" + pid + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+    return 0;
 }
 
 // A listening socket on 127.0.0.1 at a port the system picks; Port receives it.

@@ -38,6 +38,18 @@ void ReadItems(TclHeaderFieldList& fields) {
     }
 }
 
+// An edit keeps the field index as a fresh parse of the edited lines finds it.
+void CheckInStep(const TclHeaderFieldList& fields, TStrings& source) {
+    TclHeaderFieldList fresh;
+    if (fresh.Parse(fields.GetHeaderStart(), source) != fields.GetHeaderEnd()) std::abort();
+    const TStrings& names = fields.GetFieldList();
+    if (names.Count() != fresh.GetFieldList().Count()) std::abort();
+    for (int i = 0; i < names.Count(); ++i)
+        if (names[i] != fresh.GetFieldList()[i] ||
+            fields.GetFieldStart(i) != fresh.GetFieldStart(i))
+            std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,6 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fields.RemoveFieldItem(i, name);
             CheckBlock(fields, source);
             fields.AddField(value, value);
+            CheckInStep(fields, source);
+            CheckBlock(fields, source);
+            fields.InsertField(i, name, value);
+            CheckInStep(fields, source);
             CheckBlock(fields, source);
         } catch (const EAssertionFailed&) {
             // Names with line breaks are refused.

@@ -122,13 +122,6 @@ std::string StringToAscii(StringView text) {
     return out;
 }
 
-char16_t AsciiUpper(char16_t c) {
-    return c >= u'a' && c <= u'z' ? c - 32 : c;
-}
-char16_t AsciiLower(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? c + 32 : c;
-}
-
 String UpperCase(StringView text) {
     String out(text);
     for (auto& c : out)

@@ -31,9 +31,14 @@ String AsciiToString(std::string_view ascii);
 // Code units narrowed one to one; units above 0xFF become '?'.
 std::string StringToAscii(StringView text);
 
-// ASCII case folding: only 'a'..'z' and 'A'..'Z' change.
-char16_t AsciiUpper(char16_t c);
-char16_t AsciiLower(char16_t c);
+// ASCII case folding: only 'a'..'z' and 'A'..'Z' change. Inline: every
+// case-blind comparison calls them once per character.
+inline char16_t AsciiUpper(char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+}
+inline char16_t AsciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 String UpperCase(StringView text);
 String LowerCase(StringView text);
 

@@ -5,6 +5,7 @@
 #include "RtlFileStream.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -400,7 +401,7 @@ void TStrings::Assign(const TPersistent* source) {
         FWriteBOM = strings->FWriteBOM;
         Keep(FEncoding, FOwnedEncoding, strings->FEncoding);
         Keep(FDefaultEncoding, FOwnedDefaultEncoding, strings->FDefaultEncoding);
-        AddStrings(*strings);
+        AssignLines(*strings);
     });
 }
 
@@ -526,7 +527,7 @@ void TStringList::Exchange(int index1, int index2) {
 
 bool TStringList::Find(StringView text, int& index) const {
     if (!FSorted) {
-        index = TStrings::IndexOf(text);
+        index = TStringList::IndexOf(text);
         if (index >= 0) return true;
         index = GetCount();
         return false;
@@ -539,9 +540,14 @@ bool TStringList::Find(StringView text, int& index) const {
 }
 
 int TStringList::IndexOf(StringView text) const {
-    if (!FSorted) return TStrings::IndexOf(text);
-    int index;
-    return Find(text, index) ? index : -1;
+    if (FSorted) {
+        int index;
+        return Find(text, index) ? index : -1;
+    }
+    // The lines compared where they are, not copied out one by one through Get.
+    for (std::size_t i = 0; i < FList.size(); ++i)
+        if (CompareStrings(FList[i].FString, text) == 0) return static_cast<int>(i);
+    return -1;
 }
 
 void TStringList::Sort() {
@@ -579,6 +585,21 @@ void TStringList::SetCaseSensitive(bool caseSensitive) {
     if (FCaseSensitive == caseSensitive) return;
     FCaseSensitive = caseSensitive;
     if (FSorted) Sort();
+}
+
+void TStringList::AssignLines(const TStrings& source) {
+    // From another string list into an empty unsorted one: the items are
+    // copied whole rather than read out and added one by one. Only between
+    // plain string lists: a derived list may read or add lines its own way.
+    const auto* list = dynamic_cast<const TStringList*>(&source);
+    if (!list || typeid(*list) != typeid(TStringList) || typeid(*this) != typeid(TStringList) ||
+        FSorted || !FList.empty()) {
+        TStrings::AssignLines(source);
+        return;
+    }
+    Changing();
+    FList = list->FList;
+    Changed();
 }
 
 void TStringList::Assign(const TPersistent* source) {

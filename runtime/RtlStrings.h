@@ -139,6 +139,9 @@ protected:
     virtual void SetUpdateState(bool updating) {}
     // The comparison of IndexOf, IndexOfName and sorting: <0, 0 or >0.
     virtual int CompareStrings(StringView a, StringView b) const;
+    // Assign's copy of the lines and objects into the emptied list, inside
+    // its update bracket; AddStrings unless a list knows a quicker way.
+    virtual void AssignLines(const TStrings& source) { AddStrings(source); }
     [[noreturn]] void IndexError(int index) const;
     // Runs `body` inside BeginUpdate/EndUpdate, ending the update on every path.
     template <class Body> void Updating(Body&& body) {
@@ -222,6 +225,7 @@ protected:
     virtual void Changed();
     void SetUpdateState(bool updating) override;
     int CompareStrings(StringView a, StringView b) const override;
+    void AssignLines(const TStrings& source) override;
 
 private:
     struct TStringItem {

@@ -219,6 +219,12 @@ void TclCookieList::Sort() {
 void TclCookieList::GetResponseCookies(const TStrings& AResponseHeader, StringView ADomain,
                                        StringView APath, int APort) {
     Clear();
+    // Most answers set no cookie: a header without a line that could start a
+    // Set-Cookie field is not copied and parsed at all.
+    bool any = false;
+    for (int i = 0; i < AResponseHeader.Count() && !any; ++i)
+        any = StartsText(u"set-cookie", AResponseHeader[i]);
+    if (!any) return;
     TStringList lines;
     lines.Assign(&AResponseHeader);
     TclHeaderFieldList fields;
@@ -388,6 +394,9 @@ TclCookieManager::TclCookieManager(TComponent* AOwner)
 TclCookieManager::~TclCookieManager() = default;
 
 void TclCookieManager::DeleteExpired() {
+    // Every request passes here: an empty store need not ask for the local
+    // time, which costs a look at the time zone each time.
+    if (FCookies->Count() == 0) return;
     const TDateTime now = Now();
     for (int i = FCookies->Count() - 1; i >= 0; --i)
         if (FCookies->Items(i)->IsExpired(now)) FCookies->Delete(i);

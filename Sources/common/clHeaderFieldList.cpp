@@ -1,7 +1,6 @@
 #include "clHeaderFieldList.h"
 
 #include "RtlException.h"
-#include "RtlFormat.h"
 
 #include <algorithm>
 
@@ -207,8 +206,10 @@ String TclHeaderFieldList::GetFieldValueItem(StringView ASource, StringView AIte
 }
 
 String TclHeaderFieldList::GetNameValuePair(StringView AName, StringView AValue) {
-    if (AValue.empty()) return String(AName) + u":";
-    return Format(u"%s:%s", {AName, u" " + String(AValue)});
+    String pair(AName);
+    if (AValue.empty()) return pair + u":";
+    pair.reserve(AName.size() + 2 + AValue.size());
+    return pair.append(u": ").append(AValue);
 }
 
 String TclHeaderFieldList::GetItemNameValuePair(StringView AItemName, StringView AValue) {
@@ -223,8 +224,26 @@ int TclHeaderFieldList::InternalInsertLine(int AIndex, StringView ALine) {
     TStrings& source = Source();
     RefuseLineBreak(ALine);
     if (ALine.empty()) return FHeaderEnd;
-    source.Insert(std::clamp(AIndex, 0, FHeaderEnd), ALine);
-    Reparse();
+    const int at = std::clamp(AIndex, 0, FHeaderEnd);
+    source.Insert(at, ALine);
+    if (at < FHeaderStart) {
+        Reparse();
+        return FHeaderEnd;
+    }
+    // What Reparse would find, without reading every line again: the fields
+    // from the new line on move down by one, and the line is a field of its
+    // own unless it continues one or has no colon.
+    ++FHeaderEnd;
+    int position = FFieldList->Count();
+    for (int i = FFieldList->Count() - 1; i >= 0; --i) {
+        const std::intptr_t start = ObjectToInt(FFieldList->Objects(i));
+        if (start < at) break;
+        FFieldList->SetObjects(i, IntToObject(start + 1));
+        position = i;
+    }
+    const std::size_t colon = ALine.find(u':');
+    if (!IsContinuation(ALine) && colon != npos)
+        FFieldList->InsertObject(position, LowerCase(ALine.substr(0, colon)), IntToObject(at));
     return FHeaderEnd;
 }
 

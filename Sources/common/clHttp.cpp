@@ -400,13 +400,15 @@ void TclHttp::InternalSendRequest(TExchange& AExchange) {
 }
 
 bool TclHttp::SendAndReadHead(TExchange& AExchange) {
+    // The URL stays as it is until the answer has been read.
+    FAttemptUri = FUrl->GetAbsoluteUri();
     PrepareConnection();
     TStream& body = *AExchange.RequestBody;
     BuildRequestHeader(AExchange.RequestHeader, body.GetSize() - body.GetPosition());
     TclTcpClientConnection* connection = CurrentConnection();
     connection->WriteString(AExchange.RequestHeader.GetText(), u"us-ascii");
     WriteRequestBody(body);
-    DoSendRequest(FMethod, FUrl->GetAbsoluteUri(), AExchange.RequestHeader);
+    DoSendRequest(FMethod, FAttemptUri, AExchange.RequestHeader);
 
     FHead = TclHttpUtils::ReadResponseHeader(*CurrentConnection(), GetBatchSize(), FHttpVersion,
                                              *AExchange.ResponseHeader, *FResponseHeader);
@@ -418,7 +420,7 @@ bool TclHttp::SendAndReadHead(TExchange& AExchange) {
                                          DefaultCookiePath(*FUrl), FUrl->GetPort());
     if (FAllowCookies) ActiveCookieManager().AddCookies(*FResponseCookies);
     bool cancel = false;
-    DoReceiveHeader(FMethod, FUrl->GetAbsoluteUri(), *AExchange.ResponseHeader, cancel);
+    DoReceiveHeader(FMethod, FAttemptUri, *AExchange.ResponseHeader, cancel);
     return !cancel;
 }
 
@@ -464,7 +466,7 @@ void TclHttp::BuildRequestHeader(TStrings& ARequestHeader, std::int64_t ABodySiz
     TclHttpUtils::RemoveRequestLine(ARequestHeader);
     TclHttpUtils::RemoveHeaderTrailer(ARequestHeader);
     const bool viaProxy = ProxyServesRequest();
-    String target = viaProxy ? FUrl->GetAbsoluteUri() : FUrl->GetAbsolutePath();
+    String target = viaProxy ? FAttemptUri : FUrl->GetAbsolutePath();
     if (target.empty()) target = u"/";
     ARequestHeader.Insert(0, FMethod + u" " + target +
                                  (FHttpVersion == hvHttp1_0 ? u" HTTP/1.0" : u" HTTP/1.1"));
@@ -674,7 +676,7 @@ void TclHttp::ReceiveResponseBody(TExchange& AExchange, TStream& ADestination) {
         }
     }
     if (!inStep || !connection->Active()) AExchange.CloseAfter = true;
-    DoReceiveResponse(FMethod, FUrl->GetAbsoluteUri(), *AExchange.ResponseHeader);
+    DoReceiveResponse(FMethod, FAttemptUri, *AExchange.ResponseHeader);
 }
 
 void TclHttp::ReadResponseText(TExchange& AExchange, TStrings& ALines) {

@@ -268,4 +268,7 @@ private:
     bool FTunnelled = false;
     // Head of the response being handled: its extra bytes start the body.
     TclResponseHead FHead;
+    // FUrl's absolute URI for the attempt under way, built once for the
+    // request line and the events.
+    String FAttemptUri;
 };

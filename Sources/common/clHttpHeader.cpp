@@ -5,16 +5,30 @@
 namespace {
 
 template <class T> struct TclFieldRow {
-    const char16_t* Name;
+    StringView Name;   // a view, so its length is known without a count per comparison
     String T::*Member; // null: the place of "Content-Type" and its items
 };
 
 template <class T, std::size_t N> using TclFieldTable = TclFieldRow<T>[N];
 
+// Each row takes the value of the first field of its name, or nothing. One
+// pass over the fields, each matched against the rows, rather than a search
+// through the fields for every row.
 template <class T, std::size_t N>
 void ParseRows(T& AHeader, const TclFieldTable<T, N>& ARows, const TclHeaderFieldList& AList) {
+    bool taken[N] = {};
     for (const auto& row : ARows)
-        if (row.Member) AHeader.*row.Member = AList.GetFieldValue(row.Name);
+        if (row.Member) (AHeader.*row.Member).clear();
+    const TStrings& names = AList.GetFieldList();
+    for (int i = 0; i < names.Count(); ++i) {
+        const String name = names[i];
+        for (std::size_t r = 0; r < N; ++r) {
+            if (taken[r] || !ARows[r].Member || !SameText(name, ARows[r].Name)) continue;
+            AHeader.*ARows[r].Member = AList.GetFieldValue(i);
+            taken[r] = true;
+            break;
+        }
+    }
 }
 
 template <class T, std::size_t N> void ClearRows(T& AHeader, const TclFieldTable<T, N>& ARows) {
@@ -95,14 +109,16 @@ struct TclResponseHeaderFields {
         {u"Retry-After", &H::FRetryAfter},
         {u"Server", &H::FServer},
     };
-    static constexpr const char16_t* kAuthenticate = u"WWW-Authenticate";
-    static constexpr const char16_t* kProxyAuthenticate = u"Proxy-Authenticate";
+    static constexpr StringView kAuthenticate = u"WWW-Authenticate";
+    static constexpr StringView kProxyAuthenticate = u"Proxy-Authenticate";
 };
 
 // --- TclHttpEntityHeader ----------------------------------------------------
 
 TclHttpEntityHeader::TclHttpEntityHeader()
     : FExtraFields(CreateList()), FKnownFields(std::make_unique<TStringList>()) {
+    // Sorted: every field of every parsed header is looked up here.
+    FKnownFields->SetSorted(true);
     for (const auto& row : TclEntityHeaderFields::Rows)
         RegisterField(row.Name);
     TclHttpEntityHeader::Clear();
@@ -164,10 +180,10 @@ void TclHttpEntityHeader::Assign(const TPersistent* Source) {
 void TclHttpEntityHeader::ParseHeader(const TStrings& AHeader) {
     Updating([&] {
         Clear();
-        TStringList lines;
-        lines.AddStrings(AHeader);
+        // The list is only read here (InternalParseHeader takes it const), so
+        // it parses the caller's lines where they are instead of a copy.
         TclHeaderFieldList list;
-        list.Parse(0, lines);
+        list.Parse(0, const_cast<TStrings&>(AHeader));
         InternalParseHeader(list);
         const TStrings& names = list.GetFieldList();
         for (int i = 0; i < names.Count(); ++i)

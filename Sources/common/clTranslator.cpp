@@ -9,9 +9,26 @@ namespace {
 
 constexpr char16_t kBadUtf8Char = 0x20AC;
 
+// Character sets that write ASCII as the same bytes (the empty name is the
+// ANSI code page, UTF-8). Text in ASCII throughout converts there without
+// opening a converter: request lines, header fields and URLs take this way
+// on every exchange.
+bool IsAsciiCompatible(StringView charSet) {
+    return charSet.empty() || SameText(charSet, u"us-ascii") || SameText(charSet, u"utf-8") ||
+           SameText(charSet, u"iso-8859-1");
+}
+
+template <class Char> bool IsAscii(const Char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        if (data[i] >= 0x80) return false;
+    return true;
+}
+
 // Text to bytes with the platform converter; when the converter itself fails
 // the text goes out through the built-in codec, which is the ANSI code page.
 TBytes Encode(StringView text, StringView charSet) {
+    if (IsAsciiCompatible(charSet) && IsAscii(text.data(), text.size()))
+        return TBytes(text.begin(), text.end());
     TBytes bytes;
     if (platform::TCodePage(charSet).Encode(text, bytes)) return bytes;
     return TclTranslator::GetUtf8Bytes(text);
@@ -130,6 +147,11 @@ String TclTranslator::GetString(const TBytes& ABytes, int AIndex, int ACount, St
 }
 
 String TclTranslator::GetString(const std::uint8_t* AData, std::size_t ASize, StringView ACharSet) {
+    if (IsAsciiCompatible(ACharSet) && IsAscii(AData, ASize)) {
+        // A terminating zero is no part of the text, as below.
+        if (ASize > 0 && AData[ASize - 1] == 0) --ASize;
+        return String(AData, AData + ASize);
+    }
     const platform::TCodePage codePage(ACharSet);
     if (ASize > 0 && AData[ASize - 1] == 0 && codePage.IsByteOriented()) --ASize;
     if (ASize == 0) return {};

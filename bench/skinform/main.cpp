@@ -31,14 +31,12 @@
 #include <unistd.h>
 #include <vector>
 
+using bench::Median;
+using bench::StatusField;
+
 namespace {
 
 bool gX11 = false;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 double Ms(bench::Clock::time_point from) {
     return bench::Seconds(from) * 1000.0;
@@ -102,15 +100,6 @@ void ShutDown() {
     DestroyApplication();
     FreeSkinResManager();
     FreeZuSkinResDM();
-}
-
-// A number field of /proc/<pid>/status ("self" for this process).
-long StatusField(const std::string& pid, const std::string& field) {
-    std::ifstream status("/proc/" + pid + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-    return 0;
 }
 
 long ResidentKb() {

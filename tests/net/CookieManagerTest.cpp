@@ -72,6 +72,12 @@ TEST(CookieParse, NameValueAndDefaults) {
     EXPECT_EQ(r[2].GetFormat(), cfRFC2109);
     EXPECT_EQ(r[3].GetName(), u"flag");
     EXPECT_EQ(r[3].GetValue(), u"");
+
+    // The next answer sets none: the list is emptied, not left as it was.
+    TStringList plain;
+    plain.SetText(u"HTTP/1.1 200 OK\r\nX-Set-Cookie: z=1\r\nSet-Cookie-Note: z\r\n\r\n");
+    r.List.GetResponseCookies(plain, u"example.test", u"/", 80);
+    EXPECT_EQ(r.List.Count(), 0);
 }
 
 // Attributes are whole ";" pieces known by their exact name: a name that

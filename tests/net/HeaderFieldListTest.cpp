@@ -138,6 +138,36 @@ TEST(HeaderFieldList, AddsFieldsBeforeTheEmptyLine) {
     EXPECT_EQ(All(empty), (std::vector<String>{u"M: 1", u"N: 2"}));
 }
 
+// An insert updates the field index without reading the block again; it must
+// end where a fresh parse of the edited lines ends, whatever the new line is
+// (a field, a folded line, a line without a colon) and wherever it goes
+// (before the block's start included).
+TEST(HeaderFieldList, InsertsKeepTheIndexAsAFreshParseFindsIt) {
+    struct Case {
+        int Start;
+        int At;
+        const char16_t* Name;
+    };
+    for (const Case c : {Case{0, 1, u"N"}, Case{0, 0, u"N"}, Case{0, 99, u"N"},
+                         Case{0, 2, u"\tfolded"}, Case{0, 2, u" folded"}, Case{2, 0, u"N"},
+                         Case{2, 1, u"N"}, Case{2, 2, u"N"}, Case{1, 4, u"n "}, Case{0, 3, u""}}) {
+        SCOPED_TRACE(testing::Message() << c.Start << " " << c.At << " " << StringToUtf8(c.Name));
+        auto source = Lines({u"HTTP/1.1 200 OK", u"A: 1", u"\tmore", u"B: 2", u"A: 3", u"", u"x"});
+        TclHeaderFieldList fields;
+        fields.Parse(c.Start, *source);
+        fields.InsertField(c.At, u"Probe", u"p"); // a first insert, so that edits chain
+        if (*c.Name)
+            fields.InsertField(c.At, c.Name, u"v");
+        else
+            fields.AddFields(*Lines({u"no colon"}));
+        TclHeaderFieldList fresh;
+        EXPECT_EQ(fields.GetHeaderEnd(), fresh.Parse(c.Start, *source));
+        EXPECT_EQ(All(fields.GetFieldList()), All(fresh.GetFieldList()));
+        for (int i = 0; i < fresh.GetFieldList().Count(); ++i)
+            EXPECT_EQ(fields.GetFieldStart(i), fresh.GetFieldStart(i)) << i;
+    }
+}
+
 TEST(HeaderFieldList, AddsItemsToTheFieldsLastLine) {
     auto source = Lines({u"Content-Type: text/html", u"X: a,", u"\tb  ", u"Y:", u""});
     TclHeaderFieldList fields;

@@ -104,6 +104,13 @@ TEST(HttpHeader, ReadsServerResponses) {
     EXPECT_EQ(header.GetBoundary(), u"b c");
     EXPECT_EQ(header.GetCharSet(), u"x");
     EXPECT_EQ(header.GetServer(), u"");
+
+    // A repeated field: the first one fills the property, in any case.
+    header.ParseHeader(*Lines(u"SERVER: a\r\nServer: b\r\nDate: d\r\ndate: e\r\n"));
+    EXPECT_EQ(header.GetServer(), u"a");
+    EXPECT_EQ(header.GetDate(), u"d");
+    EXPECT_EQ(header.GetContentLength(), u"");
+    EXPECT_EQ(header.GetExtraFields().Count(), 0);
 }
 
 // Writing a parsed block and parsing it again gives the same header, and the

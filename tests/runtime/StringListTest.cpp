@@ -265,6 +265,25 @@ TEST(StringList, AssignCopiesListsAndRejectsOtherClasses) {
     EXPECT_TRUE(copy.GetCaseSensitive());
     EXPECT_EQ(copy.GetDelimiter(), u'|');
 
+    // Objects travel with their lines, and a listener hears of the whole
+    // copy once.
+    TStringList objects;
+    int marker = 0;
+    objects.AddObject(u"x", &marker);
+    objects.Add(u"y");
+    int changing = 0, changed = 0;
+    copy.OnChanging = [&](TPersistent*) { ++changing; };
+    copy.OnChange = [&](TPersistent*) { ++changed; };
+    copy.Assign(&objects);
+    EXPECT_EQ(copy.Objects(0), &marker);
+    EXPECT_EQ(copy.Objects(1), nullptr);
+    EXPECT_FALSE(copy.GetSorted());
+    EXPECT_TRUE(copy.Equals(objects));
+    EXPECT_EQ(changing, 1);
+    EXPECT_EQ(changed, 1);
+    copy.OnChanging = nullptr;
+    copy.OnChange = nullptr;
+
     class TOther : public TPersistent {
     public:
         String ClassName() const override { return u"TOther"; }
