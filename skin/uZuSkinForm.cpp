@@ -5,6 +5,8 @@
 #include "FrmApplication.h"
 #include "uZuMenuHook.h"
 
+#include <algorithm>
+
 namespace {
 
 // The form's own timers.
@@ -37,6 +39,11 @@ TZuSkinForm::TZuSkinForm(TComponent* owner) : TZuHookWindowProc(owner) {
 
 TZuSkinForm::~TZuSkinForm() {
     Unhook();
+    // The controls outlive this object (the form owns them): they must not
+    // report to it any more.
+    for (TZuSkinNCCtrlBase* control : FNCCtrlList)
+        control->Detach();
+    FNCCtrlList.clear();
     if (Designing()) return;
     ReleaseMenuHook();
     if (!DestForm()) return;
@@ -153,6 +160,15 @@ void TZuSkinForm::WindowProc(TMessage& message) {
     case WM_NCLBUTTONDOWN:
         WMNCLButtonDown(message);
         return;
+    case WM_NCLBUTTONUP:
+        WMNCLButtonUp(message);
+        return;
+    case WM_NCMOUSEMOVE:
+        WMNCMouseMove(message);
+        return;
+    case WM_SETCURSOR:
+        WMSetCursor(message);
+        return;
     case WM_NCLBUTTONDBLCLK:
         WMNCLButtonDblClk(message);
         return;
@@ -183,6 +199,12 @@ void TZuSkinForm::WindowProc(TMessage& message) {
         else
             BuildColorPicture();
         DoChange();
+        return;
+    case ZU_SKIN_ADDNCCTRL:
+        AddNCCtrl(message);
+        return;
+    case ZU_SKIN_REMOVENCCTRL:
+        RemoveNCCtrl(message);
         return;
     case ZU_SKIN_RESCHANGED:
         // No skin-settings component is ever attached.
@@ -296,6 +318,10 @@ void TZuSkinForm::WMNCPaint(TMessage& message) {
 }
 
 void TZuSkinForm::WMNCLButtonDown(TMessage& message) {
+    if (TZuSkinNCCtrlBase* control = NCCtrlForButton(message)) {
+        control->LMouseDown();
+        return;
+    }
     const auto hit = static_cast<LRESULT>(message.WParam);
     const bool moveOrSize = hit == HTCAPTION || (hit >= HTLEFT && hit <= HTBOTTOMRIGHT);
     if (FOptions.DragFullWindows == wkSystem || !moveOrSize) {
@@ -310,9 +336,83 @@ void TZuSkinForm::WMNCLButtonDown(TMessage& message) {
     SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, static_cast<UINT>(saved), nullptr, 0);
 }
 
+void TZuSkinForm::WMNCLButtonUp(TMessage& message) {
+    if (TZuSkinNCCtrlBase* control = NCCtrlForButton(message)) {
+        control->LMouseUp();
+        return;
+    }
+    CallOldWindowProc(message);
+}
+
+void TZuSkinForm::WMNCMouseMove(TMessage& message) {
+    CallOldWindowProc(message);
+    // Copied: a control's enter or leave handler may add or remove controls.
+    const std::vector<TZuSkinNCCtrlBase*> controls = FNCCtrlList;
+    const POINT at{GetXParam(message.LParam), GetYParam(message.LParam)};
+    for (TZuSkinNCCtrlBase* control : controls)
+        if (TZuSkinNCCtrlBase::FindByIdentity(control->Identity()) == control)
+            control->NCMouseMove(at);
+}
+
+void TZuSkinForm::WMSetCursor(TMessage& message) {
+    // A non-client control shows its own cursor: the window's must not
+    // replace it.
+    if (NCCursorActive() && reinterpret_cast<HWND>(message.WParam) == FormHandle()) {
+        message.Result = 1;
+        return;
+    }
+    CallOldWindowProc(message);
+}
+
+TZuSkinNCCtrlBase* TZuSkinForm::NCCtrlAt(LPARAM screenPoint) const {
+    HWND hwnd = FormHandle();
+    if (!hwnd) return nullptr;
+    RECT window{};
+    GetWindowRect(hwnd, &window);
+    const POINT p{GetXParam(screenPoint) - window.left, GetYParam(screenPoint) - window.top};
+    for (TZuSkinNCCtrlBase* control : FNCCtrlList)
+        if (control->GetVisible() && Contains(control->ClientRect(), p)) return control;
+    return nullptr;
+}
+
+TZuSkinNCCtrlBase* TZuSkinForm::NCCtrlForButton(const TMessage& message) {
+    if (!FActive || FIgnoreNCHit) return nullptr;
+    // Registrations still queued count: a control shown a moment ago takes
+    // the press.
+    if (Application()) Application()->ProcessMessages();
+    TZuSkinNCCtrlBase* control = NCCtrlAt(message.LParam);
+    // The focus leaves the form's controls, as a click on the caption does.
+    if (control) SetFocus(FormHandle());
+    return control;
+}
+
+void TZuSkinForm::AddNCCtrl(TMessage& message) {
+    // The identity of a control that died while this message was queued
+    // finds nothing.
+    TZuSkinNCCtrlBase* control = TZuSkinNCCtrlBase::FindByIdentity(message.WParam);
+    if (!control || control->Form() != DestForm()) return;
+    if (std::find(FNCCtrlList.begin(), FNCCtrlList.end(), control) == FNCCtrlList.end())
+        FNCCtrlList.push_back(control);
+    control->SetParentObject(this);
+    control->SetHooked(true);
+    InvalidateNC();
+}
+
+void TZuSkinForm::RemoveNCCtrl(TMessage& message) {
+    TZuSkinNCCtrlBase* control = TZuSkinNCCtrlBase::FindByIdentity(message.WParam);
+    if (!control || control->Form() != DestForm()) return;
+    ForgetNCCtrl(control);
+    delete control;
+}
+
+void TZuSkinForm::ForgetNCCtrl(TZuSkinNCCtrlBase* control) {
+    std::erase(FNCCtrlList, control);
+}
+
 void TZuSkinForm::WMNCLButtonDblClk(TMessage& message) {
     message.Result = 0;
     HWND hwnd = FormHandle();
+    if (NCCtrlAt(message.LParam)) return;
     const TFormBorderStyle border = DestForm()->GetBorderStyle();
     if (!hwnd || !(GetWindowLongW(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX) ||
         (border != bsSizeable && border != bsSingle))

@@ -10,14 +10,15 @@
 #include "FrmGraphics.h"
 #include "uZuHookWindowProc.h"
 #include "uZuSkinCtrls.h"
+#include "uZuSkinNCCtrlBase.h"
 
 #include <memory>
+#include <vector>
 
 enum TZuSkinStyle { ssColor, ssPicture };
 // How the picture fills the window: laid over a colour with faded edges,
 // repeated, scaled to cover, or cut into nine cells and stretched.
 enum TZuFillStyle { mfsBlur, mfsTile, mfsStretch, mfs9Block };
-enum TZuCaptionAlign { caLeft, caCenter, caRight };
 // Whether the window's contents follow a drag: as the platform is set, or
 // forced on or off for the drag.
 enum TZuDragFullWindows { wkSystem, wkActive, wkDisable };
@@ -36,20 +37,17 @@ inline constexpr UINT ZU_MENU_LOOPEND = 52059;
 inline constexpr unsigned kZuFormMinimized = 0x100;
 inline constexpr unsigned kZuFormRestored = 0x200;
 
-struct TZuMenuPos {
-    TZuCaptionAlign Align = caLeft;
-    int XValue = 5;
-    int YValue = 5;
-    bool UseDefault = true;
-};
-
 // Settings of a skinned main-menu bar. The form draws none while no
 // framework main menu is attached, which is always the case here.
 class TZuSkinMainMenu : public TPersistent {
 public:
+    TZuSkinMainMenu() {
+        Pos.SetXValue(5);
+        Pos.SetYValue(5);
+    }
     String ClassName() const override { return u"TZuSkinMainMenu"; }
     TFont Font;
-    TZuMenuPos Pos;
+    TNCCtrlPos Pos;
     TPngPictures Pictures;
     TColor HotColor = 11463932;
     TColor PressColor = 8184058;
@@ -138,6 +136,12 @@ public:
     void RefreshSkin();
     void Restoring() { RestoreStep(); }
 
+    // --- non-client controls -------------------------------------------------------
+    // The controls drawn in the title band, in registration order.
+    const std::vector<TZuSkinNCCtrlBase*>& NCCtrlList() const { return FNCCtrlList; }
+    // A control that is being destroyed leaves the list (it is not freed).
+    void ForgetNCCtrl(TZuSkinNCCtrlBase* control);
+
 protected:
     void WindowProc(TMessage& message) override;
 
@@ -158,6 +162,17 @@ private:
     void WMNCHitTest(TMessage& message);
     void WMNCPaint(TMessage& message);
     void WMNCLButtonDown(TMessage& message);
+    void WMNCLButtonUp(TMessage& message);
+    void WMNCMouseMove(TMessage& message);
+    void WMSetCursor(TMessage& message);
+    void AddNCCtrl(TMessage& message);
+    void RemoveNCCtrl(TMessage& message);
+    // The first visible non-client control under a screen point, or null.
+    TZuSkinNCCtrlBase* NCCtrlAt(LPARAM screenPoint) const;
+    // The control that takes a button message: none while skinning is off
+    // or after a hit test in a sizing zone.
+    TZuSkinNCCtrlBase* NCCtrlForButton(const TMessage& message);
+    void PaintNCControls(TBitmap32& T);
     void WMNCLButtonDblClk(TMessage& message);
     void WMSysCommand(TMessage& message);
     void WMTimer(TMessage& message);
@@ -231,4 +246,5 @@ private:
     bool FBlockUIFlash = true;
     HBRUSH FBgDefBrush = nullptr;
     HBRUSH FOldClassBrush = nullptr;
+    std::vector<TZuSkinNCCtrlBase*> FNCCtrlList;
 };

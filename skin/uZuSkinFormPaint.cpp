@@ -276,6 +276,7 @@ void TZuSkinForm::PaintNonClient() {
         T.Clear(WinColorToColor32(FNCBkColor));
         if (FActiveGradient) T.Draw(0, 0, &FColorBgBitmap);
     }
+    PaintNCControls(T);
     DrawFrameLines(T, fkTop);
     T.DrawTo(dc, 0, 0);
 
@@ -295,6 +296,15 @@ void TZuSkinForm::PaintNonClient() {
     }
     RestoreDC(dc, saved);
     ReleaseDC(hwnd, dc);
+}
+
+void TZuSkinForm::PaintNCControls(TBitmap32& T) {
+    // Copied: a control's paint may grow it, which repaints and may re-enter.
+    const std::vector<TZuSkinNCCtrlBase*> controls = FNCCtrlList;
+    for (TZuSkinNCCtrlBase* control : controls)
+        if (TZuSkinNCCtrlBase::FindByIdentity(control->Identity()) == control &&
+            control->GetVisible())
+            control->Paint(T);
 }
 
 void TZuSkinForm::PaintClient(HDC dc) {
