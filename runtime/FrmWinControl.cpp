@@ -426,6 +426,19 @@ void TWinControl::WndProc(TMessage& message) {
     case CM_VISIBLECHANGED:
         if (FHandle) ShowWindow(FHandle, message.WParam ? SW_SHOWNOACTIVATE : SW_HIDE);
         return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        // Shortcuts belong to the window the control sits in, wherever the
+        // focus is inside it.
+        TWinControl* top = this;
+        while (top->GetParent())
+            top = top->GetParent();
+        if (top->IsShortCut(message)) {
+            message.Result = 0;
+            return;
+        }
+        break;
+    }
     case CM_TEXTCHANGED:
         if (FHandle) SetWindowTextW(FHandle, GetText().c_str());
         Invalidate();
