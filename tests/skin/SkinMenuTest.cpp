@@ -126,6 +126,7 @@ TEST_F(SkinMenu, MeasuresSeparatorsOnlyFirstLastAndMiddleItems) {
 
 TEST_F(SkinMenu, PopupShowsOneLayeredPictureWithVisibleTextAndTheHighlight) {
     Show();
+    Menu->Font().SetColor(clWhite); // light text on the dark artwork
     TMenuItem* open = Add(Popup->Items(), u"Open");
     open->SetShortCut(ShortCut('O', ssCtrl));
     open->SetChecked(true);
@@ -183,6 +184,11 @@ TEST_F(SkinMenu, PopupShowsOneLayeredPictureWithVisibleTextAndTheHighlight) {
     const int textLeft = 3 + 31 + 1;
     EXPECT_GT(changed(picture, textLeft, 6, textLeft + 25, 31), 20);
     EXPECT_GT(changed(picture, w - 3 - 12 - 4 - 30, 6, w - 3 - 12 - 4, 31), 20);
+    int white = 0;
+    for (int y = 6; y < 31; ++y)
+        for (int x = textLeft; x < textLeft + 25; ++x)
+            white += (picture.GetPixel(x, y) & 0xFFFFFF) >= 0xF0F0F0u;
+    EXPECT_GT(white, 3);
     // The check mark sits at x 8.
     EXPECT_GT(changed(picture, 8, 6, 28, 31), 10);
     // The greyed item's text is in 13551034 (RGB BA C6 CE): the strokes'
