@@ -171,8 +171,7 @@ void TZuSkinMenu::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
 }
 
-void TZuSkinMenu::SkinMeasureItem(TPersistent* Sender, TCanvas& ACanvas, int& Width,
-                                  int& Height) {
+void TZuSkinMenu::SkinMeasureItem(TPersistent* Sender, TCanvas& ACanvas, int& Width, int& Height) {
     auto* item = dynamic_cast<TMenuItem*>(Sender);
     if (!item || item->ComponentState().Contains(csDestroying)) return;
     SetMenuPaintedByPlatform(false);
@@ -269,15 +268,14 @@ void TZuSkinMenu::DrawItemContent(TBitmap32& Picture, TMenuItem& Item, const TRe
     if (hasSubItems) {
         if (auto arrow = FrameOf(FMenu_SubArrow, frame)) {
             const int x = C.right - arrow->Width() - FBorderOffset - 4;
-            const int y = static_cast<int>(
-                std::trunc((C.bottom - C.top - arrow->Height()) / 2.0 + C.top));
+            const int y =
+                static_cast<int>(std::trunc((C.bottom - C.top - arrow->Height()) / 2.0 + C.top));
             arrow->DrawTo(&Picture, x, y);
         }
     } else if (Item.GetChecked()) {
         if (auto mark = FrameOf(Item.GetRadioItem() ? FMenu_Radio : FMenu_Check, frame)) {
-            const int y = static_cast<int>(
-                              std::trunc((G.bottom - G.top - mark->Height()) / 2.0 + G.top)) +
-                          1;
+            const int y =
+                static_cast<int>(std::trunc((G.bottom - G.top - mark->Height()) / 2.0 + G.top)) + 1;
             mark->DrawTo(&Picture, 8, y);
         }
     }
