@@ -59,7 +59,10 @@ void AppendItems(HMENU menu, const TMenuItem& parent) {
 
 // --- TMenuItem -------------------------------------------------------------------
 
-TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), FCommand(NextCommand()) {}
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), FCommand(NextCommand()) {
+    // Components of the owner (a menu skin) may take up new items.
+    AnnounceToOwner();
+}
 
 TMenuItem::~TMenuItem() {
     while (!FItems.empty())

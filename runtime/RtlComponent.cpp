@@ -28,6 +28,10 @@ TComponent::TComponent(TComponent* owner) {
     if (owner) owner->InsertComponent(this);
 }
 
+void TComponent::AnnounceToOwner() {
+    if (FOwner) FOwner->Notification(this, opInsert);
+}
+
 TComponent::~TComponent() {
     Destroying();
     // Everyone that asked about this component hears of its end and forgets it.
