@@ -157,12 +157,12 @@ void TMainFrm::CreateLayout() {
     ZuSkinForm1->SetCustomPicture(u"背景");
     ZuSkinForm1->SetFillStyle(mfsTile);
     TZuSkinMainMenu& menu = ZuSkinForm1->MainMenu();
-    SetFont(menu.Font, u"Tahoma", -11, DEFAULT_CHARSET, 0);
-    menu.Pos.SetAlign(caLeft);
-    menu.Pos.SetXValue(5);
-    menu.Pos.SetYValue(5);
-    menu.Pos.SetUseDefault(false);
-    SetPictures(menu.Pictures, true, u"ZuSkinFlatBtn", 3, 0, 1, 2, 0);
-    menu.HotColor = 11463932;
-    menu.PressColor = 8184058;
+    SetFont(menu.Font(), u"Tahoma", -11, DEFAULT_CHARSET, 0);
+    menu.Pos().SetAlign(caLeft);
+    menu.Pos().SetXValue(5);
+    menu.Pos().SetYValue(5);
+    menu.Pos().SetUseDefault(false);
+    SetPictures(menu.Pictures(), true, u"ZuSkinFlatBtn", 3, 0, 1, 2, 0);
+    menu.SetHotColor(11463932);
+    menu.SetPressColor(8184058);
 }

@@ -439,6 +439,18 @@ void TWinControl::WndProc(TMessage& message) {
         }
         break;
     }
+    case WM_SYSCHAR: {
+        // Alt with a character: the window the control sits in may take it
+        // as an accelerator (a skinned menu bar does).
+        TWinControl* top = this;
+        while (top->GetParent())
+            top = top->GetParent();
+        if (top->Perform(CM_DIALOGCHAR, message.WParam, message.LParam)) {
+            message.Result = 0;
+            return;
+        }
+        break;
+    }
     case CM_TEXTCHANGED:
         if (FHandle) SetWindowTextW(FHandle, GetText().c_str());
         Invalidate();

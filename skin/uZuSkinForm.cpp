@@ -210,8 +210,19 @@ void TZuSkinForm::WindowProc(TMessage& message) {
         // No skin-settings component is ever attached.
         return;
     case ZU_MENU_CLOSED:
-        // No main menu is attached, so no item waits to be clicked.
+        MenuClosed();
         return;
+    case CM_DIALOGKEY:
+        // Alt alone is the menu key: taken, and still passed on.
+        if (message.WParam == VK_MENU) message.Result = 1;
+        break;
+    case CM_DIALOGCHAR:
+        if (FMainMenu.GetMainMenu() &&
+            FMainMenu.Accelerator(static_cast<char16_t>(message.WParam))) {
+            message.Result = 1;
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -405,6 +416,29 @@ void TZuSkinForm::RemoveNCCtrl(TMessage& message) {
     delete control;
 }
 
+void TZuSkinForm::Notification(TComponent* component, TOperation operation) {
+    if (operation == opRemove) FMainMenu.ComponentRemoved(component);
+    TZuHookWindowProc::Notification(component, operation);
+}
+
+void TZuSkinForm::MenuClosed() {
+    if (!FMainMenu.GetMainMenu()) return;
+    if (TZuSkinNCMenuItem* open = FMainMenu.GetFocusMenu()) {
+        open->SetDown(false);
+        FMainMenu.SetFocusMenu(nullptr);
+    }
+    // The next item opens only after the closed menu's loop has returned.
+    if (FMainMenu.GetNextFocusMenu())
+        if (HWND hwnd = FormHandle()) SetTimer(hwnd, kMenuClickTimer, 20, nullptr);
+}
+
+void TZuSkinForm::ClickWaitingMenuItem() {
+    TZuSkinNCMenuItem* next = FMainMenu.GetNextFocusMenu();
+    if (!next) return;
+    next->SetClickCount(1);
+    next->Click();
+}
+
 void TZuSkinForm::ForgetNCCtrl(TZuSkinNCCtrlBase* control) {
     std::erase(FNCCtrlList, control);
 }
@@ -464,6 +498,8 @@ void TZuSkinForm::WMTimer(TMessage& message) {
         KillTimer(hwnd, each);
     if (id == kNCPaintTimer) {
         SendMessageW(hwnd, WM_NCPAINT, 1, 0);
+    } else if (id == kMenuClickTimer) {
+        ClickWaitingMenuItem();
     } else if (id == kShowTimer) {
         if (FFixedStartFlash) GiveBackAlpha();
         if (IsMaximized()) {

@@ -10,6 +10,7 @@
 #include "FrmGraphics.h"
 #include "uZuHookWindowProc.h"
 #include "uZuSkinCtrls.h"
+#include "uZuSkinMainMenu.h"
 #include "uZuSkinNCCtrlBase.h"
 
 #include <memory>
@@ -36,22 +37,6 @@ inline constexpr UINT ZU_MENU_LOOPEND = 52059;
 // FormState bits.
 inline constexpr unsigned kZuFormMinimized = 0x100;
 inline constexpr unsigned kZuFormRestored = 0x200;
-
-// Settings of a skinned main-menu bar. The form draws none while no
-// framework main menu is attached, which is always the case here.
-class TZuSkinMainMenu : public TPersistent {
-public:
-    TZuSkinMainMenu() {
-        Pos.SetXValue(5);
-        Pos.SetYValue(5);
-    }
-    String ClassName() const override { return u"TZuSkinMainMenu"; }
-    TFont Font;
-    TNCCtrlPos Pos;
-    TPngPictures Pictures;
-    TColor HotColor = 11463932;
-    TColor PressColor = 8184058;
-};
 
 class TZuSkinFormOptions : public TPersistent {
 public:
@@ -110,6 +95,7 @@ public:
     bool GetBlockUIFlash() const { return FBlockUIFlash; }
     void SetBlockUIFlash(bool value) { FBlockUIFlash = value; }
     TZuSkinFormOptions& Options() { return FOptions; }
+    // The main-menu bar's settings; the bar shows once a main menu is attached.
     TZuSkinMainMenu& MainMenu() { return FMainMenu; }
     // Fired after each full repaint.
     TNotifyEvent Changed;
@@ -144,6 +130,7 @@ public:
 
 protected:
     void WindowProc(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     HWND FormHandle() const;
@@ -166,6 +153,9 @@ private:
     void WMNCMouseMove(TMessage& message);
     void WMSetCursor(TMessage& message);
     void AddNCCtrl(TMessage& message);
+    void MenuClosed();
+    void ClickWaitingMenuItem();
+    void DialogChar(TMessage& message);
     void RemoveNCCtrl(TMessage& message);
     // The first visible non-client control under a screen point, or null.
     TZuSkinNCCtrlBase* NCCtrlAt(LPARAM screenPoint) const;
@@ -228,7 +218,7 @@ private:
     TZuFillStyle FFillStyle = mfsBlur;
     bool FDoChanging = false;
     TZuSkinFormOptions FOptions;
-    TZuSkinMainMenu FMainMenu;
+    TZuSkinMainMenu FMainMenu{this};
     bool FDoubleFrame = true;
     bool FIgnoreNCHit = false;
     bool FKeepTitlerColor = false;

@@ -262,6 +262,8 @@ void TZuSkinForm::PaintNonClient() {
     const int w = WindowWidth(), h = WindowHeight(), f = FFramWidth, t = FTitleHeight;
     // The colour style's picture starts below the title band.
     const int sourceTop = picture ? 0 : -t;
+    // The bar's items are made before the first paint that needs them.
+    if (FMainMenu.GetMainMenu() && !FMainMenu.Done()) FMainMenu.CreateNCItems();
     HDC dc = GetWindowDC(hwnd);
     const int saved = SaveDC(dc);
     TBitmap32& T = FWork;
