@@ -39,6 +39,7 @@ TZuSkinImageButton* MakeButton(TSkinDemoForm* form, StringView name, int left, i
     b->SetCaptionVisible(true);
     SetPictures(b->Pictures(), u"ZuSkinButton", 4, 0, 1, 2, 3);
     b->HotFont().Assign(&b->Font());
+    b->SetStreach(true);
     b->SetAutoInvalidate(true);
     return b;
 }
@@ -105,6 +106,7 @@ TMenuItem* TSkinDemoForm::AddItem(TMenuItem* parent, StringView caption) {
 void TSkinDemoForm::BuildMenus() {
     MenuSkin = new TZuSkinMenu(this);
     MenuSkin->SetName(u"ZuSkinMenu1");
+    MenuSkin->Font().SetColor(clWhite); // light text on the graphite menu
     MainMenu = new TMainMenu(this);
     MainMenu->SetName(u"MainMenu1");
     TMenuItem* root = MainMenu->Items();

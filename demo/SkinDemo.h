@@ -21,7 +21,7 @@ public:
     String ClassName() const override { return u"TSkinDemoForm"; }
 
     // What the last command did, as the status line shows it.
-    const String& Status() const { return FStatus; }
+    const String& StatusText() const { return FStatus; }
 
     TZuSkinForm* Skin = nullptr;
     TZuSkinMenu* MenuSkin = nullptr;

@@ -78,7 +78,7 @@ TEST_F(SkinDemo, ShortcutRunsOpenWithoutOpeningTheMenu) {
     platform::headless::KeyUp('O');
     platform::headless::KeyUp(VK_CONTROL);
     PumpMessages();
-    EXPECT_EQ(Demo->Status(), u"Open");
+    EXPECT_EQ(Demo->StatusText(), u"Open");
     EXPECT_EQ(GetOpenMenuWindow(), nullptr);
 }
 
@@ -98,7 +98,7 @@ TEST_F(SkinDemo, MenuChosenByKeysReportsTheCopysState) {
     platform::headless::KeyUp(VK_MENU);
     PumpMessages();
     EXPECT_FALSE(script.ForcedClose());
-    EXPECT_EQ(Demo->Status(), u"Status line: off");
+    EXPECT_EQ(Demo->StatusText(), u"Status line: off");
 }
 
 TEST_F(SkinDemo, TitleButtonsMaximizeAndClose) {
@@ -122,7 +122,7 @@ TEST_F(SkinDemo, GroupButtonsAndPanelRender) {
     platform::headless::Click(right.x, right.y);
     EXPECT_TRUE(Demo->BtnRight->GetDown());
     EXPECT_FALSE(Demo->BtnLeft->GetDown());
-    EXPECT_EQ(Demo->Status(), u"Right down");
+    EXPECT_EQ(Demo->StatusText(), u"Right down");
     // The panel darkens what lies behind it by half.
     const auto shot = platform::win::CaptureWindow(Demo->Handle());
     TBitmap32* back = Demo->Skin->BackgroundPicture();
