@@ -189,6 +189,7 @@ void TSkinDemoForm::BuildClient() {
     LblTitle = new TZuSkinLabel(this);
     LblTitle->SetName(u"LblTitle");
     LblTitle->SetParent(Panel);
+    LblTitle->SetAutoSize(false);
     LblTitle->SetBounds(14, 14, 260, 40);
     LblTitle->SetCaption(u"Skin demo");
     LblTitle->Font().SetHeight(-24);
@@ -207,6 +208,7 @@ void TSkinDemoForm::BuildClient() {
     LblStatus = new TZuSkinLabel(this);
     LblStatus->SetName(u"LblStatus");
     LblStatus->SetParent(Panel);
+    LblStatus->SetAutoSize(false);
     LblStatus->SetBounds(14, 100, 300, 24);
     LblStatus->SetAlpha(0);
     LblStatus->Font().SetHeight(-14);
