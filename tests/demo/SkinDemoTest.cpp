@@ -71,6 +71,21 @@ TEST_F(SkinDemo, TitleBandHoldsThreeRightAnchoredButtonsAndTheMenuBar) {
     EXPECT_TRUE(Demo->MenuSkin->IsAttached(file->Items(3)->Items(0))); // the sub-menu's too
 }
 
+TEST_F(SkinDemo, SkinnedMenuOpensBelowTheItemShiftedByTheBorderOffset) {
+    TZuSkinNCMenuItem* view = Demo->Skin->MainMenu().MenuList()[1]->NCMenuItem;
+    const POINT p = Screen(view->GetX() + 5, view->GetY() + 5);
+    RECT r{};
+    MenuScript script({[&] {
+        GetWindowRect(GetOpenMenuWindow(), &r);
+        platform::headless::KeyDown(VK_ESCAPE);
+        platform::headless::KeyUp(VK_ESCAPE);
+    }});
+    platform::headless::Click(p.x, p.y);
+    EXPECT_FALSE(script.ForcedClose());
+    EXPECT_EQ(r.left, Window.left + view->GetX() - Demo->MenuSkin->GetBorderOffset());
+    EXPECT_EQ(r.top, Window.top + view->GetY() + view->Pos().GetHeight());
+}
+
 TEST_F(SkinDemo, ShortcutRunsOpenWithoutOpeningTheMenu) {
     SetFocus(Demo->Handle());
     platform::headless::KeyDown(VK_CONTROL);
