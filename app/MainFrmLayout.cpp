@@ -17,17 +17,6 @@ void SetFont(TFont& font, StringView face, int height, TFontCharset charset, TFo
     font.SetStyle(style);
 }
 
-void SetPictures(TPngPictures& p, bool active, StringView image, int count, int normal, int hot,
-                 int pressed, int disable) {
-    p.SetActive(active);
-    p.SetImage(image);
-    p.SetCount(count);
-    p.SetNormal(normal);
-    p.SetHot(hot);
-    p.SetPressed(pressed);
-    p.SetDisable(disable);
-}
-
 TZuSkinImageButton* MakeButton(TMainFrm* form, StringView name, int left, int tabOrder,
                                StringView caption, StringView image, int layerCount) {
     auto* b = new TZuSkinImageButton(form);

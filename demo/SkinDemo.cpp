@@ -18,17 +18,6 @@ constexpr int kTitleButtonRight = 32;
 // The amber accent of the skin's pictures.
 constexpr TColor kAccent = 0x4AA8E0;
 
-void SetPictures(TPngPictures& p, StringView image, int count, int normal, int hot, int pressed,
-                 int disable) {
-    p.SetImage(image);
-    p.SetCount(count);
-    p.SetNormal(normal);
-    p.SetHot(hot);
-    p.SetPressed(pressed);
-    p.SetDisable(disable);
-    p.SetActive(true);
-}
-
 TZuSkinImageButton* MakeButton(TSkinDemoForm* form, StringView name, int left, int width,
                                StringView caption) {
     auto* b = new TZuSkinImageButton(form);
@@ -37,7 +26,7 @@ TZuSkinImageButton* MakeButton(TSkinDemoForm* form, StringView name, int left, i
     b->SetBounds(left, 176, width, 24);
     b->SetCaption(caption);
     b->SetCaptionVisible(true);
-    SetPictures(b->Pictures(), u"ZuSkinButton", 4, 0, 1, 2, 3);
+    SetPictures(b->Pictures(), true, u"ZuSkinButton", 4, 0, 1, 2, 3);
     b->HotFont().Assign(&b->Font());
     b->SetStreach(true);
     b->SetAutoInvalidate(true);
@@ -76,7 +65,7 @@ void TSkinDemoForm::SetStatus(StringView text) {
 void TSkinDemoForm::BuildTitleButtons() {
     const auto make = [this](StringView image, int index, StringView hint) {
         auto* b = new TZuSkinNCButton(this);
-        SetPictures(b->Picture(), image, 3, 0, 1, 2, 0);
+        SetPictures(b->Picture(), true, image, 3, 0, 1, 2, 0);
         b->Pos().SetAlign(caRight);
         b->Pos().SetXValue(kTitleButtonRight + index * kTitleButtonStep);
         b->Pos().SetYValue(kTitleButtonTop);

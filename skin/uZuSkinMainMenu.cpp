@@ -85,12 +85,7 @@ bool PopupListExInstalled() {
 TZuSkinMainMenu::TZuSkinMainMenu(TZuSkinForm* ZuSkinForm) : FZuSkinForm(ZuSkinForm) {
     FPos.SetXValue(5);
     FPos.SetYValue(5);
-    FPictures.SetImage(u"ZuSkinFlatBtn");
-    FPictures.SetCount(3);
-    FPictures.SetNormal(0);
-    FPictures.SetHot(1);
-    FPictures.SetPressed(2);
-    FPictures.SetActive(true);
+    SetPictures(FPictures, true, u"ZuSkinFlatBtn", 3, 0, 1, 2, 0);
 }
 
 TZuSkinMainMenu::~TZuSkinMainMenu() {

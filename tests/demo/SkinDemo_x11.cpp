@@ -3,6 +3,7 @@
 // the menu bar opens by click and by Alt with a letter, arrows, Enter and
 // Esc work inside it, and Ctrl+O runs Open. Screenshots of the demo with a
 // menu open are left beside the test binary, in screenshots/.
+#include "DisplaySupport.h"
 #include "FrmApplication.h"
 #include "MenuScript.h"
 #include "PeerProcess.h"
@@ -30,16 +31,8 @@ namespace {
 
 using testing_support::PumpUntil;
 
-std::string ScreenshotDir() {
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    const auto dir = exe.parent_path() / "screenshots";
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
-
-void Shell(const std::string& command) {
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
+using testing_support::ScreenshotDir;
+using testing_support::Shell;
 
 class SkinDemoX11 : public ::testing::Test {
 protected:

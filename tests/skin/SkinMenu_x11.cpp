@@ -2,6 +2,7 @@
 // presses (arrows, Right into the sub-menu, Esc out of it, Enter), its
 // layered picture on the screen, and a form's Ctrl+O shortcut. A screenshot
 // of the open menu is left beside the test binary, in screenshots/.
+#include "DisplaySupport.h"
 #include "FrmApplication.h"
 #include "MenuScript.h"
 #include "PumpSupport.h"
@@ -27,16 +28,8 @@ namespace {
 
 using testing_support::PumpUntil;
 
-std::string ScreenshotDir() {
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    const auto dir = exe.parent_path() / "screenshots";
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
-
-void Shell(const std::string& command) {
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
+using testing_support::ScreenshotDir;
+using testing_support::Shell;
 
 // A compositing manager for the layered pictures, when one is installed;
 // stopped by its own process id.
