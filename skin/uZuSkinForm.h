@@ -13,6 +13,8 @@
 
 #include <memory>
 
+class TZuFormLayerBorder;
+
 enum TZuSkinStyle { ssColor, ssPicture };
 // How the picture fills the window: laid over a colour with faded edges,
 // repeated, scaled to cover, or cut into nine cells and stretched.
@@ -113,6 +115,10 @@ public:
     void SetBlockUIFlash(bool value) { FBlockUIFlash = value; }
     TZuSkinFormOptions& Options() { return FOptions; }
     TZuSkinMainMenu& MainMenu() { return FMainMenu; }
+    // The layered border around the form (not owned). Attaching it to a
+    // form on screen shows it at once.
+    TZuFormLayerBorder* GetImageBorder() const { return FImageBorder; }
+    void SetImageBorder(TZuFormLayerBorder* value);
     // Fired after each full repaint.
     TNotifyEvent Changed;
 
@@ -140,6 +146,7 @@ public:
 
 protected:
     void WindowProc(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     HWND FormHandle() const;
@@ -163,6 +170,9 @@ private:
     void WMTimer(TMessage& message);
     void WMGetMinMaxInfo(TMessage& message);
     void WMWindowPosChanging(TMessage& message);
+    void WMWindowPosChanged(TMessage& message);
+    void VisibleChanged(TMessage& message);
+    void MoveBorderWithForm();
     void ShowingChanged(TMessage& message);
     void MinimizeStep();
     void RestoreStep();
@@ -212,6 +222,8 @@ private:
     } FOldAlphaBlend;
     TZuFillStyle FFillStyle = mfsBlur;
     bool FDoChanging = false;
+    TZuFormLayerBorder* FImageBorder = nullptr;
+    bool FBorderTimerStarted = false;
     TZuSkinFormOptions FOptions;
     TZuSkinMainMenu FMainMenu;
     bool FDoubleFrame = true;

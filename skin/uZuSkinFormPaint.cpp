@@ -3,6 +3,7 @@
 // shape, the title band and frame strips, and the client background.
 #include "GR32_Resamplers_zu.h"
 #include "GR32_Transforms_zu.h"
+#include "uZuFormBorder.h"
 #include "uZuSkinFill.h"
 #include "uZuSkinForm.h"
 #include "uZuSkinResManager.h"
@@ -108,7 +109,12 @@ void TZuSkinForm::BuildPictureBackground(bool fillOnly) {
     target.Clear(0);
     if (source.Empty()) return;
     if (FFillStyle == mfsTile) {
-        TilePicture(&source, &target, 0, 0);
+        // A tiled border continues the window's tiling outside the window.
+        if (FImageBorder && FImageBorder->GetStretchKind() == skTile)
+            TilePicture(&source, &target, FFramWidth - FImageBorder->Size().GetLeft(),
+                        FTitleHeight - FImageBorder->Size().GetTop());
+        else
+            TilePicture(&source, &target, 0, 0);
         return;
     }
     // Stretch: scaled evenly until it covers the window, centred, the
