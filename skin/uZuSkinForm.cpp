@@ -397,8 +397,9 @@ void TZuSkinForm::WMTimer(TMessage& message) {
         CallOldWindowProc(message);
         return;
     }
-    for (UINT_PTR each : {kNCPaintTimer, kShowTimer, kMenuClickTimer})
-        KillTimer(hwnd, each);
+    // One-shot: each ends only itself. Ending all three let a repaint that
+    // fell due first cancel the end of the start-up hiding for good.
+    KillTimer(hwnd, id);
     if (id == kNCPaintTimer) {
         SendMessageW(hwnd, WM_NCPAINT, 1, 0);
     } else if (id == kShowTimer) {

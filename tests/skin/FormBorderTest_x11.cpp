@@ -153,14 +153,31 @@ protected:
 TEST_F(FormBorderX11, BorderIsCompositedOverWhatLiesBelow) {
     Make(true);
     const auto bg = platform::win::CaptureWindow(Background->Handle());
-    // The first pixel of the top band must show; the rest is then in place too.
+    const auto form = platform::win::CaptureWindow(Form->Handle());
+    // The bands reach 5 pixels into the form but stand below it: the form's
+    // own pixels show there.
+    const POINT inside[] = {{kX + kW / 2, kY + 2},
+                            {kX + 2, kY + kH / 2},
+                            {kX + kW - 3, kY + kH / 2},
+                            {kX + kW / 2, kY + kH - 3}};
+    const auto formShows = [&](const Screen& screen) {
+        for (POINT p : inside)
+            if (!Near(screen.At(p.x, p.y), form.At(p.x - kX, p.y - kY) & 0xFFFFFF)) return false;
+        return true;
+    };
+    // A pixel of the top band, to know when the compositing manager is done.
     const int probeX = kX + kW / 2, probeY = kY - 4;
     const std::uint32_t probe = Expected(probeX, probeY, bg);
     ASSERT_NE(probe, bg.At(probeX - kBgX, probeY - kBgY) & 0xFFFFFF);
-    EXPECT_TRUE(PumpUntil([&] { return Near(Grab()->At(probeX, probeY), probe); }, 5000))
-        << std::hex << Grab()->At(probeX, probeY) << " " << probe;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const auto screen = Grab();
+            return Near(screen->At(probeX, probeY), probe) && formShows(*screen);
+        },
+        5000));
     const auto screen = Grab();
     ASSERT_NE(screen->Image, nullptr);
+    EXPECT_TRUE(formShows(*screen));
 
     // Every pixel of the ring around the form that the border covers.
     int checked = 0, mismatches = 0;
@@ -180,14 +197,6 @@ TEST_F(FormBorderX11, BorderIsCompositedOverWhatLiesBelow) {
         }
     EXPECT_EQ(checked, (kW + 16) * (kH + 16) - kW * kH);
     EXPECT_EQ(mismatches, 0) << "first at " << first;
-
-    // The bands reach 5 pixels into the form but stand below it: the form's
-    // own pixels show there.
-    const auto form = platform::win::CaptureWindow(Form->Handle());
-    for (POINT p : {POINT{kX + kW / 2, kY + 2}, POINT{kX + 2, kY + kH / 2},
-                    POINT{kX + kW - 3, kY + kH / 2}, POINT{kX + kW / 2, kY + kH - 3}})
-        EXPECT_TRUE(Near(screen->At(p.x, p.y), form.At(p.x - kX, p.y - kY) & 0xFFFFFF))
-            << p.x << ", " << p.y;
 
     // The windows have the ARGB visual and let the pointer through.
     for (auto type : {mpflLeft, mpflTop, mpflRight, mpflBottom}) {
