@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -73,7 +74,7 @@ protected:
     }
 
     // A plain opaque window below everything, then the skinned form with its border.
-    void Make(bool transparent) {
+    void Make(bool transparent, const char16_t* picture = kPicture) {
         Background = new TForm(Application());
         Background->SetBorderStyle(bsNone);
         Background->SetColor(static_cast<TColor>(0x50A028)); // RGB(40, 160, 80)
@@ -84,7 +85,7 @@ protected:
         Form->SetBounds(kX, kY, kW, kH);
         auto* skin = new TZuSkinForm(Form);
         Border = new TZuFormLayerBorder(Form);
-        Border->SetImage(kPicture);
+        Border->SetImage(picture);
         Border->SetTransparent(transparent);
         skin->SetImageBorder(Border);
         Form->ShowForm();
@@ -116,22 +117,26 @@ protected:
     }
 
     // What the screen should show at (x, y) outside the form: the border
-    // window's premultiplied pixel over the background's.
+    // windows' premultiplied pixels over the background's, lowest first.
     std::uint32_t Expected(int x, int y, const platform::win::WindowPicture& bg) const {
-        std::uint32_t over = 0;
-        for (auto type : {mpflLeft, mpflTop, mpflRight, mpflBottom}) {
-            HWND hwnd = Border->Window(type)->Handle();
+        std::vector<HWND> below; // the border windows, from just below the form down
+        for (HWND h = GetWindow(Form->Handle(), GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT))
+            if (dynamic_cast<TzuFormLayerWindow*>(TWinControl::FindControl(h))) below.push_back(h);
+        std::uint32_t out = bg.At(x - kBgX, y - kBgY) & 0xFFFFFF;
+        for (auto it = below.rbegin(); it != below.rend(); ++it) {
             RECT rc{};
-            GetWindowRect(hwnd, &rc);
-            if (x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom)
-                over = platform::win::CaptureWindow(hwnd).At(x - rc.left, y - rc.top);
-        }
-        const std::uint32_t under = bg.At(x - kBgX, y - kBgY), a = over >> 24;
-        std::uint32_t out = 0;
-        for (int shift : {0, 8, 16}) {
-            const std::uint32_t c =
-                ((over >> shift) & 0xFF) + (((under >> shift) & 0xFF) * (255 - a) + 127) / 255;
-            out |= std::min<std::uint32_t>(c, 255) << shift;
+            GetWindowRect(*it, &rc);
+            if (x < rc.left || x >= rc.right || y < rc.top || y >= rc.bottom) continue;
+            const std::uint32_t over =
+                platform::win::CaptureWindow(*it).At(x - rc.left, y - rc.top);
+            const std::uint32_t a = over >> 24;
+            std::uint32_t mixed = 0;
+            for (int shift : {0, 8, 16}) {
+                const std::uint32_t c =
+                    ((over >> shift) & 0xFF) + (((out >> shift) & 0xFF) * (255 - a) + 127) / 255;
+                mixed |= std::min<std::uint32_t>(c, 255) << shift;
+            }
+            out = mixed;
         }
         return out;
     }
@@ -143,6 +148,64 @@ protected:
         return true;
     }
 
+    // Every pixel of the ring the border covers shows the border composited
+    // over the background, within one step per channel; the form shows
+    // where the bands reach under it. Saves the screen as `shotName`.
+    void ExpectComposited(const std::string& shotName) {
+        const auto bg = platform::win::CaptureWindow(Background->Handle());
+        const auto form = platform::win::CaptureWindow(Form->Handle());
+        // The bands reach 5 pixels into the form but stand below it: the form's
+        // own pixels show there.
+        const POINT inside[] = {{kX + kW / 2, kY + 2},
+                                {kX + 2, kY + kH / 2},
+                                {kX + kW - 3, kY + kH / 2},
+                                {kX + kW / 2, kY + kH - 3}};
+        const auto formShows = [&](const Screen& screen) {
+            for (POINT p : inside)
+                if (!Near(screen.At(p.x, p.y), form.At(p.x - kX, p.y - kY) & 0xFFFFFF))
+                    return false;
+            return true;
+        };
+        // A pixel of the top band, to know when the compositing manager is done.
+        const int probeX = kX + kW / 2, probeY = kY - 4;
+        const std::uint32_t probe = Expected(probeX, probeY, bg);
+        ASSERT_NE(probe, bg.At(probeX - kBgX, probeY - kBgY) & 0xFFFFFF);
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                const auto screen = Grab();
+                return Near(screen->At(probeX, probeY), probe) && formShows(*screen);
+            },
+            5000));
+        const auto screen = Grab();
+        ASSERT_NE(screen->Image, nullptr);
+        EXPECT_TRUE(formShows(*screen));
+
+        // Every pixel of the ring around the form that the border covers.
+        int checked = 0, mismatches = 0;
+        std::string first;
+        for (int y = kY - 8; y < kY + kH + 8; ++y)
+            for (int x = kX - 8; x < kX + kW + 8; ++x) {
+                if (x >= kX && x < kX + kW && y >= kY && y < kY + kH) continue;
+                ++checked;
+                const std::uint32_t want = Expected(x, y, bg), got = screen->At(x, y);
+                if (Near(want, got)) continue;
+                if (!mismatches++) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "(%d, %d): screen %06x, expected %06x", x, y,
+                                  got, want);
+                    first = text;
+                }
+            }
+        EXPECT_EQ(checked, (kW + 16) * (kH + 16) - kW * kH);
+        EXPECT_EQ(mismatches, 0) << "first at " << first;
+
+        const std::string shot = std::string(IP_SCREENSHOT_DIR) + "/" + shotName;
+        std::system(("import -window root -crop " + std::to_string(kBgW) + "x" +
+                     std::to_string(kBgH) + "+" + std::to_string(kBgX) + "+" +
+                     std::to_string(kBgY) + " '" + shot + "'")
+                        .c_str());
+    }
+
     Display* FDisplay = nullptr;
     std::unique_ptr<PeerProcess> FCompositor;
     TForm* Background = nullptr;
@@ -152,52 +215,7 @@ protected:
 
 TEST_F(FormBorderX11, BorderIsCompositedOverWhatLiesBelow) {
     Make(true);
-    const auto bg = platform::win::CaptureWindow(Background->Handle());
-    const auto form = platform::win::CaptureWindow(Form->Handle());
-    // The bands reach 5 pixels into the form but stand below it: the form's
-    // own pixels show there.
-    const POINT inside[] = {{kX + kW / 2, kY + 2},
-                            {kX + 2, kY + kH / 2},
-                            {kX + kW - 3, kY + kH / 2},
-                            {kX + kW / 2, kY + kH - 3}};
-    const auto formShows = [&](const Screen& screen) {
-        for (POINT p : inside)
-            if (!Near(screen.At(p.x, p.y), form.At(p.x - kX, p.y - kY) & 0xFFFFFF)) return false;
-        return true;
-    };
-    // A pixel of the top band, to know when the compositing manager is done.
-    const int probeX = kX + kW / 2, probeY = kY - 4;
-    const std::uint32_t probe = Expected(probeX, probeY, bg);
-    ASSERT_NE(probe, bg.At(probeX - kBgX, probeY - kBgY) & 0xFFFFFF);
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            const auto screen = Grab();
-            return Near(screen->At(probeX, probeY), probe) && formShows(*screen);
-        },
-        5000));
-    const auto screen = Grab();
-    ASSERT_NE(screen->Image, nullptr);
-    EXPECT_TRUE(formShows(*screen));
-
-    // Every pixel of the ring around the form that the border covers.
-    int checked = 0, mismatches = 0;
-    std::string first;
-    for (int y = kY - 8; y < kY + kH + 8; ++y)
-        for (int x = kX - 8; x < kX + kW + 8; ++x) {
-            if (x >= kX && x < kX + kW && y >= kY && y < kY + kH) continue;
-            ++checked;
-            const std::uint32_t want = Expected(x, y, bg), got = screen->At(x, y);
-            if (Near(want, got)) continue;
-            if (!mismatches++) {
-                char text[96];
-                std::snprintf(text, sizeof text, "(%d, %d): screen %06x, expected %06x", x, y, got,
-                              want);
-                first = text;
-            }
-        }
-    EXPECT_EQ(checked, (kW + 16) * (kH + 16) - kW * kH);
-    EXPECT_EQ(mismatches, 0) << "first at " << first;
-
+    ExpectComposited("skin_border_x11.png");
     // The windows have the ARGB visual and let the pointer through.
     for (auto type : {mpflLeft, mpflTop, mpflRight, mpflBottom}) {
         const Window xid = platform::win::X11WindowOf(Border->Window(type)->Handle());
@@ -210,10 +228,11 @@ TEST_F(FormBorderX11, BorderIsCompositedOverWhatLiesBelow) {
         EXPECT_EQ(count, 0);
         if (rects) XFree(rects);
     }
-    const std::string shot = std::string(IP_SCREENSHOT_DIR) + "/skin_border_x11.png";
-    std::system(("import -window root -crop " + std::to_string(kBgW) + "x" + std::to_string(kBgH) +
-                 "+" + std::to_string(kBgX) + "+" + std::to_string(kBgY) + " '" + shot + "'")
-                    .c_str());
+}
+
+TEST_F(FormBorderX11, SoftShadowInTheOpaqueLayout) {
+    Make(false, u"ZuSkinSlider_Aio_light_bkg");
+    ExpectComposited("skin_border_shadow_x11.png");
 }
 
 TEST_F(FormBorderX11, DraggingTheOpaqueBorderMovesFormAndBorder) {
