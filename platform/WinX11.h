@@ -3,8 +3,9 @@
 // child windows stay inside the model. Window regions become shapes, layered
 // windows with per-pixel alpha get a 32-bit ARGB visual (and, with
 // WS_EX_TRANSPARENT, no input shape), the display's stacking follows the
-// model's, WM_DELETE_WINDOW becomes WM_CLOSE, and a caption drag is handed to the window manager when
-// it offers _NET_WM_MOVERESIZE. No X11 header is included here.
+// model's, WM_DELETE_WINDOW becomes WM_CLOSE, and a caption drag is handed
+// to the window manager when it offers _NET_WM_MOVERESIZE. No X11 header is
+// included here.
 #pragma once
 
 #include "WinTypes.h"

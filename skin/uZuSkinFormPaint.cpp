@@ -109,12 +109,18 @@ void TZuSkinForm::BuildPictureBackground(bool fillOnly) {
     target.Clear(0);
     if (source.Empty()) return;
     if (FFillStyle == mfsTile) {
-        // A tiled border continues the window's tiling outside the window.
-        if (FImageBorder && FImageBorder->GetStretchKind() == skTile)
-            TilePicture(&source, &target, FFramWidth - FImageBorder->Size().GetLeft(),
-                        FTitleHeight - FImageBorder->Size().GetTop());
-        else
+        if (FImageBorder && FImageBorder->GetStretchKind() == skTile) {
+            // The tiling keeps step with the border's. Tiles are laid from
+            // the offset on, so it is taken back by whole tiles to 0 or
+            // less: the rows and columns before it are covered too.
+            const auto phase = [](int offset, int size) { return (offset % size + size) % size; };
+            const int tw = source.Width(), th = source.Height();
+            const int x = phase(FFramWidth - FImageBorder->Size().GetLeft(), tw);
+            const int y = phase(FTitleHeight - FImageBorder->Size().GetTop(), th);
+            TilePicture(&source, &target, x ? x - tw : 0, y ? y - th : 0);
+        } else {
             TilePicture(&source, &target, 0, 0);
+        }
         return;
     }
     // Stretch: scaled evenly until it covers the window, centred, the

@@ -66,6 +66,19 @@ protected:
     platform::win::WindowPicture Picture(TzuFormLayerBorderType type) const {
         return platform::win::CaptureWindow(Hwnd(type));
     }
+    // Presses the top band outside the form, moves by (dx, dy) and lets go;
+    // the form's rectangle afterwards.
+    RECT DragTopBandBy(int dx, int dy) {
+        platform::headless::MouseMove(kX + 100, kY - 3);
+        Settle();
+        platform::headless::MouseDown();
+        platform::headless::MouseMove(kX + 100 + dx, kY - 3 + dy);
+        platform::headless::MouseUp();
+        Settle();
+        RECT rc{};
+        GetWindowRect(Form->Handle(), &rc);
+        return rc;
+    }
     // Every window shows alpha 0 everywhere (hidden) or not.
     bool AllTransparent() const {
         for (auto type : {mpflLeft, mpflTop, mpflRight, mpflBottom})
@@ -288,6 +301,22 @@ TEST_F(FormBorder, TiledTransparentBorderReachesNothingIntoTheForm) {
     EXPECT_EQ(Picture(mpflTop).At(60, 0), kTopLeft);
 }
 
+TEST_F(FormBorder, TiledWindowPictureKeepsStepWithATiledBorder) {
+    Make([this](TZuFormLayerBorder& b) {
+        b.SetStretchKind(skTile);
+        Skin->SetStyle(ssPicture);
+        Skin->SetFillStyle(mfsTile);
+        Skin->SetCustomPicture(kPicture);
+    });
+    // Tiles start at (FramWidth - 8, TitleHeight - 8) = (-6, 19), whole
+    // tiles earlier included: the picture's corner lands at (54, 19).
+    const TBitmap32& window = *Skin->BackgroundPicture();
+    EXPECT_EQ(window.GetPixel(54, 19), kTopLeft);
+    EXPECT_EQ(window.GetPixel(114, 79), kTopLeft);
+    EXPECT_EQ(window.GetPixel(53, 18), kBottomRight);
+    EXPECT_NE(window.GetPixel(10, 0), 0u); // nothing left empty above the first row of tiles
+}
+
 TEST_F(FormBorder, RecreationMakesNewWindowsAndFreesTheOld) {
     Make();
     HWND oldTop = Hwnd(mpflTop);
@@ -320,14 +349,7 @@ TEST_F(FormBorder, MouseGoesThroughOnlyTheTransparentLayout) {
 
 TEST_F(FormBorder, DraggingTheOpaqueBorderMovesTheFormAndItsBorder) {
     Make([](TZuFormLayerBorder& b) { b.SetTransparent(false); });
-    platform::headless::MouseMove(kX + 100, kY - 3);
-    Settle();
-    platform::headless::MouseDown();
-    platform::headless::MouseMove(kX + 140, kY + 17);
-    platform::headless::MouseUp();
-    Settle();
-    RECT rc{};
-    GetWindowRect(Form->Handle(), &rc);
+    const RECT rc = DragTopBandBy(40, 20);
     EXPECT_EQ(rc.left, kX + 40);
     EXPECT_EQ(rc.top, kY + 20);
     ExpectRect(mpflTop, kX + 40 - 8, kY + 20 - 8, 416, 13);
@@ -339,14 +361,7 @@ TEST_F(FormBorder, WithoutDragThePressDoesNotMoveTheForm) {
         b.SetTransparent(false);
         b.SetDragEnabled(false);
     });
-    platform::headless::MouseMove(kX + 100, kY - 3);
-    Settle();
-    platform::headless::MouseDown();
-    platform::headless::MouseMove(kX + 140, kY + 17);
-    platform::headless::MouseUp();
-    Settle();
-    RECT rc{};
-    GetWindowRect(Form->Handle(), &rc);
+    const RECT rc = DragTopBandBy(40, 20);
     EXPECT_EQ(rc.left, kX);
     EXPECT_EQ(rc.top, kY);
 }
