@@ -23,8 +23,15 @@
 // - a picture name that resolves to nothing gives fully transparent bands;
 // - the border stops following a form that is freed before it, and gives
 //   the form back its close and show handlers when it is freed first;
+// - a close that the form's handler refuses does not count as closed;
 // - a form shown again after being closed gets its border back at once
-//   (its show handler runs after the window is on screen here).
+//   (its show handler runs after the window is on screen here);
+// - a size change of a hidden form does not bring its border back, and
+//   windows made while the border is minimized stay invisible.
+//
+// The form's non-client controls are kept (NCCtrlList) for the top window
+// of the opaque layout; drawing them there and passing them the mouse is
+// not done here.
 #pragma once
 
 #include "FrmForm.h"
@@ -34,7 +41,6 @@
 #include <memory>
 #include <vector>
 
-class TZuSkinForm;
 class TZuSkinNCCtrlBase;
 // The skinned form's non-client controls, as it hands them to the border.
 using TZuNCCtrlList = std::vector<TZuSkinNCCtrlBase*>;
@@ -129,8 +135,6 @@ public:
     void SetSize(const TZuBorderSize& value) { FSize.Assign(&value); }
     TZuBorderSize& InflateSize() { return FInflateSize; }
     void SetInflateSize(const TZuBorderSize& value) { FInflateSize.Assign(&value); }
-    TZuSkinForm* ZuSkinForm() const { return FZuSkinForm; }
-    void SetZuSkinForm(TZuSkinForm* value) { FZuSkinForm = value; }
     const TZuNCCtrlList* NCCtrlList() const { return FNCCtrlList; }
 
     // --- state ---------------------------------------------------------------
@@ -186,7 +190,6 @@ private:
     bool FHide = false;
     bool FFormClosed = false;
     const TZuNCCtrlList* FNCCtrlList = nullptr;
-    TZuSkinForm* FZuSkinForm = nullptr;
     TZuBorderSize FInflateSize{5, 5, -5, -5};
     bool FNeedReCreateLayerWindow = true;
     bool FInited = false;
