@@ -333,9 +333,11 @@ HWND TZuFormLayerBorder::PrepareStacking() {
     HWND form = FormHandle();
     if (!form) return nullptr;
     // A stay-on-top form that is active comes first among the topmost
-    // windows, so its border can stand directly below it.
+    // windows, so its border can stand directly below it. Only when it is
+    // not there yet: the raise comes back here through its position change.
     const bool topmost = IsTopmost(form);
-    if (topmost && GetActiveWindow() == form) SetWindowPos(form, HWND_TOP, 0, 0, 0, 0, kRaiseFlags);
+    if (topmost && GetActiveWindow() == form && GetWindow(form, GW_HWNDFIRST) != form)
+        SetWindowPos(form, HWND_TOP, 0, 0, 0, 0, kRaiseFlags);
     if (topmost && FormMinimized()) return GetWindow(form, GW_HWNDPREV);
     return form;
 }

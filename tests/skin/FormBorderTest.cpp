@@ -220,6 +220,21 @@ TEST_F(FormBorder, BorderStandsDirectlyBelowTheForm) {
     EXPECT_EQ(GetActiveWindow(), Form->Handle());
 }
 
+TEST_F(FormBorder, StayOnTopFormKeepsItsBorderBelowIt) {
+    Make();
+    SetWindowPos(Form->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Settle();
+    EXPECT_EQ(GetWindow(Form->Handle(), GW_HWNDFIRST), Form->Handle());
+    SetWindowPos(Form->Handle(), nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Settle();
+    ExpectTransparentLayout(200, 150, kW, kH);
+    HWND below = GetWindow(Form->Handle(), GW_HWNDNEXT);
+    EXPECT_NE(dynamic_cast<TzuFormLayerWindow*>(TWinControl::FindControl(below)), nullptr);
+    // Windows made anew follow the form among the topmost ones.
+    Border->ShowWithForm(nullptr);
+    EXPECT_TRUE(GetWindowLongW(Hwnd(mpflTop), GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
 TEST_F(FormBorder, MaximizeHidesAndRestoreShowsAtTheNewPlace) {
     Make();
     SendMessageW(Form->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
