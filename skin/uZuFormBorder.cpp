@@ -7,11 +7,11 @@
 // windows on screen with alpha 0, so showing it again needs no placement.
 #include "uZuFormBorder.h"
 
-#include "FrmApplication.h"
 #include "uZuSkinFill.h"
 #include "uZuSkinForm.h"
 #include "uZuSkinResManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -116,10 +116,7 @@ void TzuFormLayerWindow::CreateParams(TCreateParams& params) {
 
 void TzuFormLayerWindow::DrawSelf(unsigned AFlag) {
     TBitmap32 copy;
-    if (TBitmap32* band = FOwner->BandImage(FBorderType)) {
-        copy.SetSize(band->Width(), band->Height());
-        band->DrawTo(&copy); // a new picture copies, whatever the band's draw mode
-    }
+    if (TBitmap32* band = FOwner->BandImage(FBorderType)) copy.Assign(band);
     Premultiply(copy);
     HWND hwnd = Handle();
     RECT rc{};
