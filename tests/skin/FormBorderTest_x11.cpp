@@ -60,12 +60,12 @@ protected:
         platform::headless::Install();
     }
 
-    // xcompmgr on this display; ready once it owns the compositing selection.
+    // xcompmgr on this display (unless a compositing manager runs already);
+    // ready once it owns the compositing selection.
     void StartCompositor() {
         const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(FDisplay));
         const Atom selection = XInternAtom(FDisplay, name.c_str(), False);
-        ASSERT_EQ(XGetSelectionOwner(FDisplay, selection), 0u)
-            << "another compositing manager runs on this display";
+        if (XGetSelectionOwner(FDisplay, selection)) return;
         FCompositor = std::make_unique<PeerProcess>(std::vector<std::string>{"/usr/bin/xcompmgr"});
         ASSERT_TRUE(FCompositor->Running());
         for (int i = 0; i < 200 && !XGetSelectionOwner(FDisplay, selection); ++i)
