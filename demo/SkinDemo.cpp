@@ -1,5 +1,6 @@
 #include "SkinDemo.h"
 
+#include "uZuFormBorder.h"
 #include "uZuSkinButton.h"
 #include "uZuSkinForm.h"
 #include "uZuSkinLabel.h"
@@ -48,6 +49,7 @@ TSkinDemoForm::TSkinDemoForm(TComponent* owner) : TForm(owner) {
     Skin->SetFillStyle(mfs9Block);
     SetClientSize(kClientWidth, kClientHeight);
     BuildTitleButtons();
+    BuildBorder();
     BuildMenus();
     BuildClient();
     SetStatus(u"Ready");
@@ -83,6 +85,19 @@ void TSkinDemoForm::BuildTitleButtons() {
     BtnMinimize->OnClick = [this](TPersistent*) {
         SendMessageW(Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
     };
+}
+
+void TSkinDemoForm::BuildBorder() {
+    Border = new TZuFormLayerBorder(this);
+    Border->SetName(u"ZuFormLayerBorder1");
+    Skin->SetImageBorder(Border);
+}
+
+void TSkinDemoForm::SetBorderTransparent(bool transparent) {
+    Border->SetTransparent(transparent);
+    // The layout is fixed when the windows are made: they are made anew.
+    Border->FreeLayerWindow();
+    if (Showing()) Border->ShowWithForm(&Skin->NCCtrlList());
 }
 
 TMenuItem* TSkinDemoForm::AddItem(TMenuItem* parent, StringView caption) {
@@ -140,6 +155,15 @@ void TSkinDemoForm::BuildMenus() {
         item->OnClick = report;
     }
     ItemMedium->SetChecked(true);
+
+    TMenuItem* border = AddItem(root, u"&Border");
+    ItemTransparentBorder = AddItem(border, u"&Transparent border");
+    ItemTransparentBorder->SetAutoCheck(true);
+    ItemTransparentBorder->SetChecked(Border->GetTransparent());
+    ItemTransparentBorder->OnClick = [this, report](TPersistent* sender) {
+        report(sender);
+        if (auto* item = dynamic_cast<TMenuItem*>(sender)) SetBorderTransparent(item->GetChecked());
+    };
 
     TMenuItem* help = AddItem(root, u"&Help");
     AddItem(help, u"&About")->OnClick = report;

@@ -14,6 +14,7 @@ class TZuSkinNCButton;
 class TZuSkinImageButton;
 class TZuSkinPanel;
 class TZuSkinLabel;
+class TZuFormLayerBorder;
 
 class TSkinDemoForm : public TForm {
 public:
@@ -38,6 +39,8 @@ public:
     TMenuItem* ItemSmall = nullptr;
     TMenuItem* ItemMedium = nullptr;
     TMenuItem* ItemLarge = nullptr;
+    TMenuItem* ItemTransparentBorder = nullptr;
+    TZuFormLayerBorder* Border = nullptr;
     TPopupMenu* ActionsMenu = nullptr;
     TZuSkinImageButton* BtnActions = nullptr;
     TZuSkinImageButton* BtnLeft = nullptr;
@@ -49,6 +52,9 @@ public:
 private:
     void BuildTitleButtons();
     void BuildMenus();
+    void BuildBorder();
+    // Remakes the border's windows in the chosen layout.
+    void SetBorderTransparent(bool transparent);
     void BuildClient();
     TMenuItem* AddItem(TMenuItem* parent, StringView caption);
     void SetStatus(StringView text);

@@ -3,6 +3,7 @@
 #include "uZuSkinForm.h"
 
 #include "FrmApplication.h"
+#include "uZuFormBorder.h"
 #include "uZuMenuHook.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ namespace {
 constexpr UINT_PTR kNCPaintTimer = 3332;   // repaint the frame after a size change
 constexpr UINT_PTR kShowTimer = 3333;      // give back the opacity after the first showing
 constexpr UINT_PTR kMenuClickTimer = 3334; // click a main-menu item that waits
+constexpr UINT_PTR kBorderTimer = 3335;    // hide the border of a minimized form
 
 // Flags of the position changes the platform makes when it minimizes a
 // window, and when it hides the main window for minimizing.
@@ -49,7 +51,7 @@ TZuSkinForm::~TZuSkinForm() {
     if (!DestForm()) return;
     FormSkinHelper()->Remove(DestForm());
     if (HWND hwnd = FormHandle()) {
-        for (UINT_PTR id : {kNCPaintTimer, kShowTimer, kMenuClickTimer})
+        for (UINT_PTR id : {kNCPaintTimer, kShowTimer, kMenuClickTimer, kBorderTimer})
             KillTimer(hwnd, id);
         // The class is shared: give back its brush only if it is still ours.
         if (FBgDefBrush &&
@@ -100,6 +102,23 @@ int TZuSkinForm::WindowWidth() const {
 
 int TZuSkinForm::WindowHeight() const {
     return DestForm() ? DestForm()->GetHeight() : 0;
+}
+
+void TZuSkinForm::SetImageBorder(TZuFormLayerBorder* value) {
+    if (FImageBorder == value) return;
+    if (FImageBorder) RemoveFreeNotification(FImageBorder);
+    FImageBorder = value;
+    if (!value) return;
+    FreeNotification(value);
+    if (Designing() || !DestForm() || !DestForm()->Showing()) return;
+    value->InitFrame(DestForm());
+    value->CheckFormAlpha(false);
+    value->ShowWithForm(&FNCCtrlList);
+}
+
+
+void TZuSkinForm::MoveBorderWithForm() {
+    if (FImageBorder) FImageBorder->MoveWithForm(DestForm()->GetLeft(), DestForm()->GetTop());
 }
 
 void TZuSkinForm::EndChange() {
@@ -159,6 +178,7 @@ void TZuSkinForm::WindowProc(TMessage& message) {
         return;
     case WM_NCLBUTTONDOWN:
         WMNCLButtonDown(message);
+        MoveBorderWithForm();
         return;
     case WM_NCLBUTTONUP:
         WMNCLButtonUp(message);
@@ -184,14 +204,17 @@ void TZuSkinForm::WindowProc(TMessage& message) {
     case WM_WINDOWPOSCHANGING:
         WMWindowPosChanging(message);
         break;
+    case WM_WINDOWPOSCHANGED:
+        WMWindowPosChanged(message);
+        return;
     case CM_VISIBLECHANGED:
-        if (message.WParam && DestForm()->HandleAllocated()) {
-            ShowingChanged(message);
-            return;
-        }
-        break;
+        VisibleChanged(message);
+        return;
     case ZU_SKIN_NCPAINT:
         if (!IsMinimized()) PaintNonClient();
+        if (FImageBorder && !FImageBorder->GetTransparent())
+            if (TzuFormLayerWindow* top = FImageBorder->Window(mpflTop))
+                SendMessageW(top->Handle(), ZU_SKIN_NCPAINT, 0, 0);
         return;
     case ZU_SKIN_REFRESHSKIN:
         if (FStyle == ssPicture)
@@ -237,6 +260,7 @@ void TZuSkinForm::WMSize(TMessage& message) {
         SetTimer(hwnd, kNCPaintTimer, 50, nullptr);
     }
     if (FStyle == ssPicture && (FFillStyle == mfsStretch || FFillStyle == mfs9Block)) DoChange();
+    if (FImageBorder) FImageBorder->SetBoundsWithForm();
 }
 
 void TZuSkinForm::WMPaint(TMessage& message) {
@@ -417,7 +441,10 @@ void TZuSkinForm::RemoveNCCtrl(TMessage& message) {
 }
 
 void TZuSkinForm::Notification(TComponent* component, TOperation operation) {
-    if (operation == opRemove) FMainMenu.ComponentRemoved(component);
+    if (operation == opRemove) {
+        if (component == FImageBorder) FImageBorder = nullptr;
+        FMainMenu.ComponentRemoved(component);
+    }
     TZuHookWindowProc::Notification(component, operation);
 }
 
@@ -471,6 +498,7 @@ void TZuSkinForm::WMSysCommand(TMessage& message) {
         FFrameSaved = true;
         FFramWidth = 0;
         CallOldWindowProc(message);
+        if (FImageBorder) FImageBorder->ReAlign();
         return;
     case SC_RESTORE:
         CallOldWindowProc(message);
@@ -480,6 +508,10 @@ void TZuSkinForm::WMSysCommand(TMessage& message) {
             FFrameSaved = false;
         }
         RestoreStep();
+        if (FImageBorder) {
+            FImageBorder->ReAlign();
+            MoveBorderWithForm();
+        }
         return;
     default:
         CallOldWindowProc(message);
@@ -490,18 +522,27 @@ void TZuSkinForm::WMSysCommand(TMessage& message) {
 void TZuSkinForm::WMTimer(TMessage& message) {
     HWND hwnd = FormHandle();
     const UINT_PTR id = message.WParam;
+    if (hwnd && id == kBorderTimer) {
+        if (FImageBorder && IsMinimized()) FImageBorder->Minimizing();
+        return;
+    }
     if (!hwnd || id < kNCPaintTimer || id > kMenuClickTimer) {
         CallOldWindowProc(message);
         return;
     }
-    for (UINT_PTR each : {kNCPaintTimer, kShowTimer, kMenuClickTimer})
-        KillTimer(hwnd, each);
+    // One-shot: each ends only itself. Ending all three let a repaint that
+    // fell due first cancel the end of the start-up hiding for good.
+    KillTimer(hwnd, id);
     if (id == kNCPaintTimer) {
         SendMessageW(hwnd, WM_NCPAINT, 1, 0);
     } else if (id == kMenuClickTimer) {
         ClickWaitingMenuItem();
     } else if (id == kShowTimer) {
         if (FFixedStartFlash) GiveBackAlpha();
+        if (FImageBorder) {
+            FImageBorder->CheckFormAlpha(false);
+            FImageBorder->ShowWithForm(&FNCCtrlList);
+        }
         if (IsMaximized()) {
             RECT r{};
             GetWindowRect(hwnd, &r);
@@ -536,14 +577,37 @@ void TZuSkinForm::WMGetMinMaxInfo(TMessage& message) {
 
 void TZuSkinForm::WMWindowPosChanging(TMessage& message) {
     const auto* pos = reinterpret_cast<const WINDOWPOS*>(message.LParam);
-    if (!pos || !DestForm()->Showing()) return;
+    if (!pos) return;
     const bool mainForm = Application() && Application()->MainForm() == DestForm();
-    if ((pos->flags & kMinimizeFlags) == kMinimizeFlags ||
-        (mainForm && (pos->flags & kHideMainFlags) == kHideMainFlags))
-        MinimizeStep();
+    const bool minimizing = (pos->flags & kMinimizeFlags) == kMinimizeFlags;
+    if (FImageBorder && !mainForm && !minimizing) {
+        if (pos->flags & SWP_HIDEWINDOW)
+            FImageBorder->Minimizing();
+        else if ((pos->flags & SWP_SHOWWINDOW) && !IsMinimized())
+            FImageBorder->Restoring();
+    }
+    if (!DestForm()->Showing()) return;
+    if (minimizing || (mainForm && (pos->flags & kHideMainFlags) == kHideMainFlags)) MinimizeStep();
+}
+
+void TZuSkinForm::WMWindowPosChanged(TMessage& message) {
+    CallOldWindowProc(message);
+    const auto* pos = reinterpret_cast<const WINDOWPOS*>(message.LParam);
+    if (FImageBorder && pos) FImageBorder->MoveWithForm(pos->x, pos->y);
 }
 
 // --- showing and the window states ------------------------------------------------
+
+void TZuSkinForm::VisibleChanged(TMessage& message) {
+    if (message.WParam && DestForm()->HandleAllocated()) {
+        ShowingChanged(message);
+        if (FImageBorder) FImageBorder->Restoring();
+        return;
+    }
+    if (!message.WParam && FImageBorder) FImageBorder->Hide();
+    CallOldWindowProc(message);
+    if (!message.WParam && FImageBorder) FImageBorder->Minimizing();
+}
 
 void TZuSkinForm::ShowingChanged(TMessage& message) {
     HWND hwnd = DestForm()->Handle();
@@ -563,6 +627,15 @@ void TZuSkinForm::ShowingChanged(TMessage& message) {
         // Hidden until the skin has painted it once.
         FFixedStartFlash = true;
         SaveAlphaAndHide();
+    }
+    if (FImageBorder) {
+        FImageBorder->InitFrame(DestForm());
+        FImageBorder->Show(DestForm()->GetLeft(), DestForm()->GetTop(), DestForm()->GetWidth(),
+                           DestForm()->GetHeight());
+        if (!FBorderTimerStarted) {
+            FBorderTimerStarted = true;
+            SetTimer(hwnd, kBorderTimer, 500, nullptr);
+        }
     }
     CallOldWindowProc(message);
     if (IsWindowVisible(hwnd)) SetTimer(hwnd, kShowTimer, 30, nullptr);

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class TZuFormLayerBorder;
+
 enum TZuSkinStyle { ssColor, ssPicture };
 // How the picture fills the window: laid over a colour with faded edges,
 // repeated, scaled to cover, or cut into nine cells and stretched.
@@ -97,6 +99,10 @@ public:
     TZuSkinFormOptions& Options() { return FOptions; }
     // The main-menu bar's settings; the bar shows once a main menu is attached.
     TZuSkinMainMenu& MainMenu() { return FMainMenu; }
+    // The layered border around the form (not owned). Attaching it to a
+    // form on screen shows it at once.
+    TZuFormLayerBorder* GetImageBorder() const { return FImageBorder; }
+    void SetImageBorder(TZuFormLayerBorder* value);
     // Fired after each full repaint.
     TNotifyEvent Changed;
 
@@ -168,6 +174,9 @@ private:
     void WMTimer(TMessage& message);
     void WMGetMinMaxInfo(TMessage& message);
     void WMWindowPosChanging(TMessage& message);
+    void WMWindowPosChanged(TMessage& message);
+    void VisibleChanged(TMessage& message);
+    void MoveBorderWithForm();
     void ShowingChanged(TMessage& message);
     void MinimizeStep();
     void RestoreStep();
@@ -217,6 +226,8 @@ private:
     } FOldAlphaBlend;
     TZuFillStyle FFillStyle = mfsBlur;
     bool FDoChanging = false;
+    TZuFormLayerBorder* FImageBorder = nullptr;
+    bool FBorderTimerStarted = false;
     TZuSkinFormOptions FOptions;
     TZuSkinMainMenu FMainMenu{this};
     bool FDoubleFrame = true;

@@ -3,6 +3,7 @@
 // shape, the title band and frame strips, and the client background.
 #include "GR32_Resamplers_zu.h"
 #include "GR32_Transforms_zu.h"
+#include "uZuFormBorder.h"
 #include "uZuSkinFill.h"
 #include "uZuSkinForm.h"
 #include "uZuSkinResManager.h"
@@ -108,7 +109,18 @@ void TZuSkinForm::BuildPictureBackground(bool fillOnly) {
     target.Clear(0);
     if (source.Empty()) return;
     if (FFillStyle == mfsTile) {
-        TilePicture(&source, &target, 0, 0);
+        if (FImageBorder && FImageBorder->GetStretchKind() == skTile) {
+            // The tiling keeps step with the border's. Tiles are laid from
+            // the offset on, so it is taken back by whole tiles to 0 or
+            // less: the rows and columns before it are covered too.
+            const auto phase = [](int offset, int size) { return (offset % size + size) % size; };
+            const int tw = source.Width(), th = source.Height();
+            const int x = phase(FFramWidth - FImageBorder->Size().GetLeft(), tw);
+            const int y = phase(FTitleHeight - FImageBorder->Size().GetTop(), th);
+            TilePicture(&source, &target, x ? x - tw : 0, y ? y - th : 0);
+        } else {
+            TilePicture(&source, &target, 0, 0);
+        }
         return;
     }
     // Stretch: scaled evenly until it covers the window, centred, the
