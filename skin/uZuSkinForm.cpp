@@ -116,7 +116,6 @@ void TZuSkinForm::SetImageBorder(TZuFormLayerBorder* value) {
     value->ShowWithForm(&FNCCtrlList);
 }
 
-
 void TZuSkinForm::MoveBorderWithForm() {
     if (FImageBorder) FImageBorder->MoveWithForm(DestForm()->GetLeft(), DestForm()->GetTop());
 }

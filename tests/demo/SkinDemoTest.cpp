@@ -7,6 +7,7 @@
 #include "MenuScript.h"
 #include "WinCapture.h"
 #include "WinHeadless.h"
+#include "uZuFormBorder.h"
 #include "uZuSkinButton.h"
 #include "uZuSkinForm.h"
 #include "uZuSkinMenu.h"
@@ -54,13 +55,13 @@ protected:
 
 TEST_F(SkinDemo, TitleBandHoldsThreeRightAnchoredButtonsAndTheMenuBar) {
     const auto& list = Demo->Skin->NCCtrlList();
-    ASSERT_EQ(list.size(), 6u); // three buttons, then File, View and Help
+    ASSERT_EQ(list.size(), 7u); // three buttons, then File, View, Border and Help
     EXPECT_EQ(Demo->BtnClose->GetX(), Width() - 32);
     EXPECT_EQ(Demo->BtnMaximize->GetX(), Width() - 60);
     EXPECT_EQ(Demo->BtnMinimize->GetX(), Width() - 88);
     EXPECT_EQ(Demo->BtnClose->Pos().GetWidth(), 28);
     const auto& bar = Demo->Skin->MainMenu().MenuList();
-    ASSERT_EQ(bar.size(), 3u);
+    ASSERT_EQ(bar.size(), 4u);
     EXPECT_EQ(bar[0]->NCMenuItem->GetX(), 8);
     EXPECT_EQ(bar[1]->NCMenuItem->GetX(), 8 + bar[0]->NCMenuItem->Pos().GetWidth() + 8);
     // Every copy in the bar's pop-up menus is drawn by the menu skin.
@@ -114,6 +115,36 @@ TEST_F(SkinDemo, MenuChosenByKeysReportsTheCopysState) {
     PumpMessages();
     EXPECT_FALSE(script.ForcedClose());
     EXPECT_EQ(Demo->StatusText(), u"Status line: off");
+}
+
+TEST_F(SkinDemo, BorderMenuSwitchesTheLayeredBorderToTheOpaqueLayout) {
+    const auto exStyle = [this](TzuFormLayerBorderType type) {
+        TzuFormLayerWindow* w = Demo->Border->Window(type);
+        return w ? GetWindowLongW(w->Handle(), GWL_EXSTYLE) : 0;
+    };
+    ASSERT_TRUE(Demo->Border->Visible());
+    EXPECT_TRUE(exStyle(mpflTop) & WS_EX_TRANSPARENT); // the mouse passes through
+    SetFocus(Demo->Handle());
+    MenuScript script({[] {
+        platform::headless::KeyDown(VK_DOWN);
+        platform::headless::KeyUp(VK_DOWN);
+        platform::headless::KeyDown(VK_RETURN);
+        platform::headless::KeyUp(VK_RETURN);
+    }});
+    platform::headless::KeyDown(VK_MENU);
+    platform::headless::KeyDown('B', u'b');
+    PumpMessages();
+    platform::headless::KeyUp('B');
+    platform::headless::KeyUp(VK_MENU);
+    PumpMessages();
+    EXPECT_FALSE(script.ForcedClose());
+    EXPECT_EQ(Demo->StatusText(), u"Transparent border: off");
+    EXPECT_FALSE(Demo->Border->GetTransparent());
+    ASSERT_TRUE(Demo->Border->Visible());
+    for (TzuFormLayerBorderType type : {mpflLeft, mpflTop, mpflRight, mpflBottom}) {
+        EXPECT_FALSE(exStyle(type) & WS_EX_TRANSPARENT) << type;
+        EXPECT_TRUE(exStyle(type) & WS_EX_LAYERED) << type;
+    }
 }
 
 TEST_F(SkinDemo, TitleButtonsMaximizeAndClose) {
