@@ -153,7 +153,7 @@ void TZuSkinMenu::DetachItem(TMenuItem* Item) {
     Item->OnAdvancedDrawItem = nullptr;
     Item->OnMeasureItem = nullptr;
     FMenuItemList.erase(it);
-    if (Item->Owner() != FOwner) Item->RemoveFreeNotification(this);
+    Item->RemoveFreeNotification(this);
 }
 
 void TZuSkinMenu::Notification(TComponent* AComponent, TOperation Operation) {
