@@ -20,7 +20,6 @@ namespace {
 
 struct MenuLoop {
     HWND Owner = nullptr;
-    UINT Flags = 0;
     std::vector<MenuLevel> Levels;
     bool Done = false;
     UINT Chosen = 0;
@@ -283,6 +282,45 @@ bool TakeInput(MenuLoop& loop, const MSG& msg) {
     }
 }
 
+// The running loop's registration and its windows end with the call, also
+// when a window procedure throws through it.
+class ActiveLoop {
+public:
+    explicit ActiveLoop(MenuLoop& loop) : FLoop(loop) { gLoop = &loop; }
+    ~ActiveLoop() {
+        if (Captured && GetCapture() == Captured) ReleaseCapture();
+        CloseLevelsAfter(FLoop, 0);
+        gLoop = nullptr;
+    }
+    ActiveLoop(const ActiveLoop&) = delete;
+    ActiveLoop& operator=(const ActiveLoop&) = delete;
+    HWND Captured = nullptr;
+
+private:
+    MenuLoop& FLoop;
+};
+
+void RunLoop(MenuLoop& loop, HMENU menu, int x, int y) {
+    ActiveLoop active(loop);
+    SendMessageW(loop.Owner, WM_ENTERMENULOOP, TRUE, 0);
+    OpenLevel(loop, menu, -1, POINT{x, y}, RECT{x, y, x, y});
+    active.Captured = loop.Levels.empty() ? nullptr : loop.Levels.front().Hwnd;
+    if (!active.Captured) return;
+    SetCapture(active.Captured);
+    while (!loop.Done && IsWindow(loop.Owner)) {
+        MSG msg{};
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            // The program is ending: the outer loop must see the request too.
+            if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        if (TakeInput(loop, msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
 } // namespace
 
 const MenuLevel* FindMenuLevel(HWND hwnd) {
@@ -314,28 +352,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     EnsureMenuWindowClass();
     MenuLoop loop;
     loop.Owner = owner;
-    loop.Flags = flags;
-    gLoop = &loop;
-    SendMessageW(owner, WM_ENTERMENULOOP, TRUE, 0);
-    OpenLevel(loop, menu, -1, POINT{x, y}, RECT{x, y, x, y});
-    HWND captured = loop.Levels.empty() ? nullptr : loop.Levels.front().Hwnd;
-    if (captured) SetCapture(captured);
-    if (!captured) loop.Done = true;
-    while (!loop.Done && IsWindow(owner)) {
-        MSG msg{};
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got <= 0) {
-            // The program is ending: the outer loop must see the request too.
-            if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-        if (TakeInput(loop, msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    if (GetCapture() == captured) ReleaseCapture();
-    CloseLevelsAfter(loop, 0);
-    gLoop = nullptr;
+    RunLoop(loop, menu, x, y);
     if (IsWindow(owner)) {
         SendMessageW(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
         SendMessageW(owner, WM_EXITMENULOOP, TRUE, 0);

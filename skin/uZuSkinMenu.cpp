@@ -115,8 +115,22 @@ TZuSkinMenu::TZuSkinMenu(TComponent* owner) : TComponent(owner), FOwner(owner) {
 }
 
 TZuSkinMenu::~TZuSkinMenu() {
+    // While the owner frees its components, those freed before this one
+    // leave its list without a notice to their siblings: only items the
+    // owner still holds (or that are another's, which tell on their end) are
+    // still there to detach.
     for (TMenuItem* item : std::vector<TMenuItem*>(FMenuItemList))
-        DetachItem(item);
+        if (!FOwner || !FOwner->ComponentState().Contains(csDestroying) || OwnerStillHolds(item))
+            DetachItem(item);
+}
+
+bool TZuSkinMenu::OwnerStillHolds(const TMenuItem* Item) const {
+    const auto* component = static_cast<const TComponent*>(Item);
+    if (component == nullptr) return false;
+    for (int i = 0; i < FOwner->ComponentCount(); ++i)
+        if (FOwner->Components(i) == component) return true;
+    // Another's item tells this component when it is freed, so it is alive.
+    return std::find(FForeignItems.begin(), FForeignItems.end(), Item) != FForeignItems.end();
 }
 
 void TZuSkinMenu::Loaded() {
@@ -145,6 +159,7 @@ void TZuSkinMenu::AttachItem(TMenuItem* Item) {
     };
     Item->FreeNotification(this);
     FMenuItemList.push_back(Item);
+    if (Item->Owner() != FOwner) FForeignItems.push_back(Item);
 }
 
 void TZuSkinMenu::DetachItem(TMenuItem* Item) {
@@ -153,17 +168,18 @@ void TZuSkinMenu::DetachItem(TMenuItem* Item) {
     Item->OnAdvancedDrawItem = nullptr;
     Item->OnMeasureItem = nullptr;
     FMenuItemList.erase(it);
-    if (Item->Owner() != FOwner) Item->RemoveFreeNotification(this);
+    std::erase(FForeignItems, Item);
+    Item->RemoveFreeNotification(this);
 }
 
 void TZuSkinMenu::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove) {
         // The item is being freed (only its base part may be left): forget it.
-        FMenuItemList.erase(std::remove_if(FMenuItemList.begin(), FMenuItemList.end(),
-                                           [AComponent](TMenuItem* item) {
-                                               return static_cast<TComponent*>(item) == AComponent;
-                                           }),
-                            FMenuItemList.end());
+        const auto same = [AComponent](TMenuItem* item) {
+            return static_cast<TComponent*>(item) == AComponent;
+        };
+        std::erase_if(FMenuItemList, same);
+        std::erase_if(FForeignItems, same);
     } else if (auto* item = dynamic_cast<TMenuItem*>(AComponent);
                item && FOwner && item->Owner() == FOwner) {
         AttachItem(item);

@@ -86,10 +86,12 @@ protected:
 
 private:
     void AttachOwnersItems();
+    bool OwnerStillHolds(const TMenuItem* Item) const;
     void DrawItemContent(TBitmap32& Picture, TMenuItem& Item, const TRect& C,
                          TOwnerDrawState State);
 
     std::vector<TMenuItem*> FMenuItemList;
+    std::vector<TMenuItem*> FForeignItems; // attached items of other owners
     TComponent* FOwner;
     TMenuWnds FMenuWnds;
     TZuResID Fmenu_bk = u"ZuSkinMenu_bk";

@@ -360,3 +360,21 @@ TEST_F(Menus, PlainMenuDrawsTextShortcutSeparatorAndGreyedItems) {
     // The disabled item is written in the grey text colour.
     EXPECT_GT(inked(27, 60, 30, 50, Shown(GetSysColor(COLOR_GRAYTEXT))), 3);
 }
+
+TEST_F(Menus, CancelModeAndQuitCloseTheMenuAndAFreedItemIsNotRun) {
+    TPopupMenu* menu = MakePopup();
+    // What a menu bar does to switch menus: cancel the open one.
+    Run(menu, {[] { SendMessageW(PopupList()->Window(), WM_CANCELMODE, 0, 0); }});
+    EXPECT_EQ(GetOpenMenuWindow(), nullptr);
+    // A quit request closes the menu and stays for the program's own loop.
+    Run(menu, {[] { PostQuitMessage(3); }});
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 3u);
+    // An item freed between the choice and the queued command runs nothing.
+    MenuScript script({[] { Press(VK_DOWN); }, [] { Press(VK_RETURN); }});
+    menu->Popup(50, 40);
+    delete Open;
+    platform::headless::PumpMessages();
+    EXPECT_TRUE(Clicks.empty());
+}

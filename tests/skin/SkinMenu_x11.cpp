@@ -167,6 +167,32 @@ TEST_F(SkinMenuX11, KeysWalkTheSkinnedMenuAndTheScreenShowsItsPicture) {
     EXPECT_EQ(off, 0);
 }
 
+TEST_F(SkinMenuX11, PointerChoosesAnItemAndAPressOutsideCloses) {
+    auto* popup = new TPopupMenu(Form);
+    Add(popup->Items(), u"&Open");
+    Add(popup->Items(), u"E&xit");
+    const auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+    MenuScript choose({[&] {
+                           RECT rc{};
+                           GetWindowRect(GetOpenMenuWindow(), &rc);
+                           // Open and Exit are 28 high each, under a border of 3.
+                           Shell("xdotool mousemove " + at(rc.left + 40, rc.top + 3 + 28 + 14) +
+                                 " click 1");
+                       },
+                       [] {}},
+                      400);
+    popup->Popup(150, 120);
+    EXPECT_FALSE(choose.ForcedClose());
+    EXPECT_TRUE(PumpUntil([&] { return !Clicks.empty(); }));
+    EXPECT_EQ(Clicks, std::vector<String>{u"E&xit"});
+    Clicks.clear();
+    MenuScript away({[&] { Shell("xdotool mousemove " + at(450, 350) + " click 1"); }, [] {}}, 400);
+    popup->Popup(150, 120);
+    EXPECT_FALSE(away.ForcedClose());
+    Settle();
+    EXPECT_TRUE(Clicks.empty());
+}
+
 TEST_F(SkinMenuX11, CtrlORunsTheMainMenuItemOfTheForm) {
     auto* menu = new TMainMenu(Form);
     TMenuItem* file = Add(menu->Items(), u"&File");
