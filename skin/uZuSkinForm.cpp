@@ -410,10 +410,9 @@ TZuSkinNCCtrlBase* TZuSkinForm::NCCtrlAt(LPARAM screenPoint) const {
 }
 
 TZuSkinNCCtrlBase* TZuSkinForm::NCCtrlForButton(const TMessage& message) {
+    // Pending messages are not dispatched first: the pointer's moves and
+    // release queued behind this press belong to the window move it may start.
     if (!FActive || FIgnoreNCHit) return nullptr;
-    // Registrations still queued count: a control shown a moment ago takes
-    // the press.
-    if (Application()) Application()->ProcessMessages();
     TZuSkinNCCtrlBase* control = NCCtrlAt(message.LParam);
     // The focus leaves the form's controls, as a click on the caption does.
     if (control) SetFocus(FormHandle());
