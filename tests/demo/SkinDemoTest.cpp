@@ -46,6 +46,22 @@ protected:
         FreeSkinResManager();
         FreeZuSkinResDM();
     }
+    // Alt with the letter opens a bar menu; Down and Enter choose its first item.
+    static void ChooseFirstItemOfMenu(UINT letter, char16_t ch) {
+        MenuScript script({[] {
+            for (UINT key : {VK_DOWN, VK_RETURN}) {
+                platform::headless::KeyDown(key);
+                platform::headless::KeyUp(key);
+            }
+        }});
+        platform::headless::KeyDown(VK_MENU);
+        platform::headless::KeyDown(letter, ch);
+        PumpMessages();
+        platform::headless::KeyUp(letter);
+        platform::headless::KeyUp(VK_MENU);
+        PumpMessages();
+        EXPECT_FALSE(script.ForcedClose());
+    }
     POINT Screen(int x, int y) const { return POINT{Window.left + x, Window.top + y}; }
     int Width() const { return Window.right - Window.left; }
 
@@ -101,19 +117,7 @@ TEST_F(SkinDemo, ShortcutRunsOpenWithoutOpeningTheMenu) {
 TEST_F(SkinDemo, MenuChosenByKeysReportsTheCopysState) {
     SetFocus(Demo->Handle());
     // Alt+V opens View; Down to "Status line" (checked), Enter unchecks it.
-    MenuScript script({[] {
-        platform::headless::KeyDown(VK_DOWN);
-        platform::headless::KeyUp(VK_DOWN);
-        platform::headless::KeyDown(VK_RETURN);
-        platform::headless::KeyUp(VK_RETURN);
-    }});
-    platform::headless::KeyDown(VK_MENU);
-    platform::headless::KeyDown('V', u'v');
-    PumpMessages();
-    platform::headless::KeyUp('V');
-    platform::headless::KeyUp(VK_MENU);
-    PumpMessages();
-    EXPECT_FALSE(script.ForcedClose());
+    ChooseFirstItemOfMenu('V', u'v');
     EXPECT_EQ(Demo->StatusText(), u"Status line: off");
 }
 
@@ -125,19 +129,7 @@ TEST_F(SkinDemo, BorderMenuSwitchesTheLayeredBorderToTheOpaqueLayout) {
     ASSERT_TRUE(Demo->Border->Visible());
     EXPECT_TRUE(exStyle(mpflTop) & WS_EX_TRANSPARENT); // the mouse passes through
     SetFocus(Demo->Handle());
-    MenuScript script({[] {
-        platform::headless::KeyDown(VK_DOWN);
-        platform::headless::KeyUp(VK_DOWN);
-        platform::headless::KeyDown(VK_RETURN);
-        platform::headless::KeyUp(VK_RETURN);
-    }});
-    platform::headless::KeyDown(VK_MENU);
-    platform::headless::KeyDown('B', u'b');
-    PumpMessages();
-    platform::headless::KeyUp('B');
-    platform::headless::KeyUp(VK_MENU);
-    PumpMessages();
-    EXPECT_FALSE(script.ForcedClose());
+    ChooseFirstItemOfMenu('B', u'b');
     EXPECT_EQ(Demo->StatusText(), u"Transparent border: off");
     EXPECT_FALSE(Demo->Border->GetTransparent());
     ASSERT_TRUE(Demo->Border->Visible());

@@ -6,11 +6,11 @@
 #include "DisplaySupport.h"
 #include "FrmApplication.h"
 #include "MenuScript.h"
-#include "PeerProcess.h"
 #include "PumpSupport.h"
 #include "SkinDemo.h"
 #include "WinHeadless.h"
 #include "WinX11.h"
+#include "X11Compositor.h"
 #include "uZuSkinForm.h"
 #include "uZuSkinNCButton.h"
 #include "uZuSkinResDM.h"
@@ -62,16 +62,7 @@ protected:
         if (FDisplay) XCloseDisplay(FDisplay);
         platform::headless::Install();
     }
-    // xcompmgr on this display, so layered menu pictures show as they will.
-    void StartCompositor() {
-        const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(FDisplay));
-        const Atom selection = XInternAtom(FDisplay, name.c_str(), False);
-        if (XGetSelectionOwner(FDisplay, selection)) return; // one runs already
-        FCompositor = std::make_unique<PeerProcess>(std::vector<std::string>{"/usr/bin/xcompmgr"});
-        for (int i = 0; i < 200 && !XGetSelectionOwner(FDisplay, selection); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        ASSERT_NE(XGetSelectionOwner(FDisplay, selection), 0u) << "xcompmgr did not start";
-    }
+    void StartCompositor() { testing_support::StartCompositor(FDisplay, FCompositor); }
     static void Settle(DWORD ms = 300) {
         PumpUntil([] { return false; }, ms);
         GdiFlush();

@@ -3,10 +3,10 @@
 // one step per channel), the border stands below its form, the transparent
 // layout takes no pointer input, and a drag on the opaque layout moves the
 // form with its border. Leaves a screenshot in the build folder.
-#include "PeerProcess.h"
 #include "PumpSupport.h"
 #include "SkinTestSupport.h"
 #include "WinX11.h"
+#include "X11Compositor.h"
 #include "uZuFormBorder.h"
 
 #include <X11/Xlib.h>
@@ -60,18 +60,7 @@ protected:
         platform::headless::Install();
     }
 
-    // xcompmgr on this display (unless a compositing manager runs already);
-    // ready once it owns the compositing selection.
-    void StartCompositor() {
-        const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(FDisplay));
-        const Atom selection = XInternAtom(FDisplay, name.c_str(), False);
-        if (XGetSelectionOwner(FDisplay, selection)) return;
-        FCompositor = std::make_unique<PeerProcess>(std::vector<std::string>{"/usr/bin/xcompmgr"});
-        ASSERT_TRUE(FCompositor->Running());
-        for (int i = 0; i < 200 && !XGetSelectionOwner(FDisplay, selection); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        ASSERT_NE(XGetSelectionOwner(FDisplay, selection), 0u) << "xcompmgr did not start";
-    }
+    void StartCompositor() { testing_support::StartCompositor(FDisplay, FCompositor); }
 
     // A plain opaque window below everything, then the skinned form with its border.
     void Make(bool transparent, const char16_t* picture = kPicture) {
