@@ -2,7 +2,6 @@
 // framework main menu, the row's x positions for both anchors, a first
 // click that opens on release, switching menus by moving along the bar,
 // the accelerator, and the hot and disabled looks.
-#include "GR32_Bindings_zu.h"
 #include "MenuScript.h"
 #include "SkinTestSupport.h"
 #include "uZuSkinMainMenu.h"
@@ -13,20 +12,8 @@ using platform::headless::PumpMessages;
 
 constexpr int kLeft = 60, kTop = 50;
 
-class MainMenuBar : public ::testing::Test {
+class MainMenuBar : public skintest::SkinHeadless {
 protected:
-    void SetUp() override {
-        skintest::FreeStore();
-        platform::headless::Install();
-        ForcePortableBindings(true);
-        CreateApplication();
-    }
-    void TearDown() override {
-        ForcePortableBindings(false);
-        DestroyApplication();
-        skintest::FreeStore();
-    }
-
     TMenuItem* Add(TMenuItem* parent, StringView caption) {
         auto* item = new TMenuItem(Form);
         item->SetCaption(caption);

@@ -2,7 +2,6 @@
 // the picture and the caption, registration through the form's messages
 // (also when the control dies before its message is handled), the pointer
 // routing, group behaviour, the hint and the cursor.
-#include "GR32_Bindings_zu.h"
 #include "SkinTestSupport.h"
 #include "uZuSkinNCButton.h"
 
@@ -12,13 +11,10 @@ constexpr int kLeft = 100, kTop = 80, kW = 400, kH = 200;
 
 using platform::headless::PumpMessages;
 
-class NCButtons : public ::testing::Test {
+class NCButtons : public skintest::SkinHeadless {
 protected:
     void SetUp() override {
-        skintest::FreeStore();
-        platform::headless::Install();
-        ForcePortableBindings(true);
-        CreateApplication();
+        SkinHeadless::SetUp();
         Form = new TForm(Application());
         Form->SetBorderStyle(bsSizeable);
         Form->SetBounds(kLeft, kTop, kW, kH);
@@ -27,11 +23,6 @@ protected:
         PumpMessages();
         platform::headless::AdvanceClock(30);
         PumpMessages();
-    }
-    void TearDown() override {
-        ForcePortableBindings(false);
-        DestroyApplication();
-        skintest::FreeStore();
     }
     // A button with the flat-button strip (3 frames of 22 x 22), registered.
     TZuSkinNCButton* MakeButton(TNCCtrlAlign align, int x, int y = 3) {
