@@ -15,11 +15,7 @@ constexpr int kLeft = 60, kTop = 50;
 class MainMenuBar : public skintest::SkinHeadless {
 protected:
     TMenuItem* Add(TMenuItem* parent, StringView caption) {
-        auto* item = new TMenuItem(Form);
-        item->SetCaption(caption);
-        item->OnClick = [this, item](TPersistent*) { Clicks.push_back(item->GetCaption()); };
-        parent->Add(item);
-        return item;
+        return AddRecordingItem(Form, parent, caption, Clicks);
     }
 
     // File (Open, a line, Quit), Hidden (not visible), Edit (Cut), Help (empty,

@@ -85,11 +85,7 @@ protected:
         GdiFlush();
     }
     TMenuItem* Add(TMenuItem* parent, StringView caption) {
-        auto* item = new TMenuItem(Form);
-        item->SetCaption(caption);
-        item->OnClick = [this, item](TPersistent*) { Clicks.push_back(item->GetCaption()); };
-        parent->Add(item);
-        return item;
+        return AddRecordingItem(Form, parent, caption, Clicks);
     }
 
     TForm* Form = nullptr;

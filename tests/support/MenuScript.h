@@ -5,11 +5,13 @@
 // hanging.
 #pragma once
 
+#include "FrmMenus.h"
 #include "Windows.h"
 
 #include <deque>
 #include <functional>
 #include <utility>
+#include <vector>
 
 class MenuScript {
 public:
@@ -54,3 +56,14 @@ private:
     int FTicks = 0;
     bool FForcedClose = false;
 };
+
+// A menu item owned by `owner` under `parent` whose click appends its
+// caption to `clicks`.
+inline TMenuItem* AddRecordingItem(TComponent* owner, TMenuItem* parent, StringView caption,
+                                   std::vector<String>& clicks) {
+    auto* item = new TMenuItem(owner);
+    item->SetCaption(caption);
+    item->OnClick = [&clicks, item](TPersistent*) { clicks.push_back(item->GetCaption()); };
+    parent->Add(item);
+    return item;
+}
