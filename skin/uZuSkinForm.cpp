@@ -380,11 +380,10 @@ void TZuSkinForm::WMNCLButtonUp(TMessage& message) {
 
 void TZuSkinForm::WMNCMouseMove(TMessage& message) {
     CallOldWindowProc(message);
-    // Copied: a control's enter or leave handler may add or remove controls.
-    const std::vector<TZuSkinNCCtrlBase*> controls = FNCCtrlList;
+    // A control's enter or leave handler may add or free controls.
     const POINT at{GetXParam(message.LParam), GetYParam(message.LParam)};
-    for (TZuSkinNCCtrlBase* control : controls)
-        if (TZuSkinNCCtrlBase::FindByIdentity(control->Identity()) == control)
+    for (std::uint32_t identity : TZuSkinNCCtrlBase::Identities(FNCCtrlList))
+        if (TZuSkinNCCtrlBase* control = TZuSkinNCCtrlBase::FindByIdentity(identity))
             control->NCMouseMove(at);
 }
 

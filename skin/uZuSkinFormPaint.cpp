@@ -313,11 +313,10 @@ void TZuSkinForm::PaintNonClient() {
 }
 
 void TZuSkinForm::PaintNCControls(TBitmap32& T) {
-    // Copied: a control's paint may grow it, which repaints and may re-enter.
-    const std::vector<TZuSkinNCCtrlBase*> controls = FNCCtrlList;
-    for (TZuSkinNCCtrlBase* control : controls)
-        if (TZuSkinNCCtrlBase::FindByIdentity(control->Identity()) == control &&
-            control->GetVisible())
+    // A control's paint may grow it, which repaints and may re-enter.
+    for (std::uint32_t identity : TZuSkinNCCtrlBase::Identities(FNCCtrlList))
+        if (TZuSkinNCCtrlBase* control = TZuSkinNCCtrlBase::FindByIdentity(identity);
+            control && control->GetVisible())
             control->Paint(T);
 }
 

@@ -230,15 +230,16 @@ void TZuSkinMainMenu::CreateNCItems() {
 bool TZuSkinMainMenu::Accelerator(char16_t ch) {
     if (!FMainMenu) return false;
     bool found = false;
-    // Copied: a click opens a menu, whose loop may rebuild the row.
-    std::vector<TZuSkinNCMenuItem*> items;
+    // A click opens a menu, whose loop may rebuild the row.
+    std::vector<TZuSkinNCCtrlBase*> items;
     for (const auto& data : FList) {
         const char16_t key = platform::win::AcceleratorOf(data->Caption);
         if (key && UpperAscii(key) == UpperAscii(ch) && data->NCMenuItem)
             items.push_back(data->NCMenuItem);
     }
-    for (TZuSkinNCMenuItem* item : items) {
-        if (TZuSkinNCCtrlBase::FindByIdentity(item->Identity()) != item) continue;
+    for (std::uint32_t identity : TZuSkinNCCtrlBase::Identities(items)) {
+        auto* item = dynamic_cast<TZuSkinNCMenuItem*>(TZuSkinNCCtrlBase::FindByIdentity(identity));
+        if (!item) continue;
         found = true;
         item->SetClickCount(1);
         item->Click();

@@ -45,13 +45,10 @@ void TZuSkinCustomNCButton::SetCaption(StringView value) {
 void TZuSkinCustomNCButton::ReleaseGroup() {
     TZuSkinForm* form = GetParentObject();
     if (!form) return;
-    // Copied: releasing a button repaints, and a repaint may change the list.
-    const std::vector<TZuSkinNCCtrlBase*> controls = form->NCCtrlList();
-    for (TZuSkinNCCtrlBase* control : controls) {
-        auto* button = dynamic_cast<TZuSkinCustomNCButton*>(control);
-        if (button && button != this && button->FGroupIndex == FGroupIndex &&
-            FindByIdentity(button->Identity()) == button)
-            button->SetDown(false);
+    // Releasing a button repaints, and a repaint may change the list.
+    for (std::uint32_t identity : Identities(form->NCCtrlList())) {
+        auto* button = dynamic_cast<TZuSkinCustomNCButton*>(FindByIdentity(identity));
+        if (button && button != this && button->FGroupIndex == FGroupIndex) button->SetDown(false);
     }
 }
 

@@ -71,6 +71,15 @@ TZuSkinNCCtrlBase* TZuSkinNCCtrlBase::FindByIdentity(std::uintptr_t identity) {
     return it == live.end() ? nullptr : it->second;
 }
 
+std::vector<std::uint32_t>
+TZuSkinNCCtrlBase::Identities(const std::vector<TZuSkinNCCtrlBase*>& controls) {
+    std::vector<std::uint32_t> identities;
+    identities.reserve(controls.size());
+    for (const TZuSkinNCCtrlBase* control : controls)
+        identities.push_back(control->FIdentity);
+    return identities;
+}
+
 RECT NCHintRect(POINT pointer, SIZE text) {
     return RECT{pointer.x + 16, pointer.y + 16, pointer.x + 16 + text.cx + 8,
                 pointer.y + text.cy + 18};

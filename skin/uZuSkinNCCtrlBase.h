@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TZuSkinForm;
 
@@ -124,6 +125,9 @@ public:
 
     // The live control with this identity, or null.
     static TZuSkinNCCtrlBase* FindByIdentity(std::uintptr_t identity);
+    // The identities of `controls`, for a walk that runs handlers: each is
+    // looked up again before use, as a handler may free any control.
+    static std::vector<std::uint32_t> Identities(const std::vector<TZuSkinNCCtrlBase*>& controls);
 
 protected:
     bool Designing() const { return ComponentState().Contains(csDesigning); }

@@ -150,6 +150,28 @@ TEST_F(NCButtons, DestroyedControlLeavesTheListAndIsNotPaintedOrHit) {
     EXPECT_TRUE(other->CursorEnter());
 }
 
+TEST_F(NCButtons, HandlerMayFreeAnotherControlWhileTheFormWalksItsList) {
+    TZuSkinNCButton* a = MakeButton(caLeft, 5);
+    TZuSkinNCButton* b = MakeButton(caLeft, 40);
+    a->OnMouseEnter = [&](TPersistent*) {
+        delete b; // next in the list the pointer move is walking
+        b = nullptr;
+    };
+    MoveTo(At(10, 10));
+    EXPECT_EQ(b, nullptr);
+    ASSERT_EQ(Skin->NCCtrlList().size(), 1u);
+    // Group release walks the list too.
+    TZuSkinNCButton* c = MakeButton(caLeft, 80);
+    a->SetGroupIndex(1);
+    c->SetGroupIndex(1);
+    c->SetDown(true);
+    a->OnMouseEnter = nullptr;
+    a->OnClick = [&](TPersistent*) { delete c; };
+    ClickAt(At(10, 10));
+    EXPECT_TRUE(a->GetDown());
+    EXPECT_EQ(Skin->NCCtrlList().size(), 1u);
+}
+
 TEST_F(NCButtons, RemoveSelfFreesTheControlThroughTheForm) {
     TZuSkinNCButton* button = MakeButton(caLeft, 5);
     const std::uint32_t identity = button->Identity();
