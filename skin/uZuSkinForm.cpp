@@ -464,7 +464,11 @@ void TZuSkinForm::ClickWaitingMenuItem() {
 }
 
 void TZuSkinForm::ForgetNCCtrl(TZuSkinNCCtrlBase* control) {
-    std::erase(FNCCtrlList, control);
+    if (std::erase(FNCCtrlList, control) == 0) return;
+    // The title band stops showing it (unless the whole form is going).
+    const bool ending = ComponentState().Contains(csDestroying) ||
+                        (DestForm() && DestForm()->ComponentState().Contains(csDestroying));
+    if (!ending) InvalidateNC();
 }
 
 void TZuSkinForm::WMNCLButtonDblClk(TMessage& message) {

@@ -139,12 +139,17 @@ TEST_F(NCButtons, ControlThatDiesBeforeItsRegistrationIsIgnored) {
 }
 
 TEST_F(NCButtons, DestroyedControlLeavesTheListAndIsNotPaintedOrHit) {
+    const auto bare = platform::win::CaptureWindow(Form->Handle());
     TZuSkinNCButton* button = MakeButton(caRight, 30);
     TZuSkinNCButton* other = MakeButton(caRight, 60);
     delete button;
     ASSERT_EQ(Skin->NCCtrlList().size(), 1u);
     EXPECT_EQ(Skin->NCCtrlList()[0], other);
-    Skin->InvalidateNC();       // paints only the living one
+    // The band shows what lay under the dead button again.
+    const auto after = platform::win::CaptureWindow(Form->Handle());
+    for (int y = 3; y < 25; ++y)
+        for (int x = kW - 30; x < kW - 30 + 22; ++x)
+            ASSERT_EQ(after.At(x, y), bare.At(x, y)) << x << "," << y;
     MoveTo(At(kW - 30 + 5, 8)); // where the dead button was
     MoveTo(At(kW - 60 + 5, 8));
     EXPECT_TRUE(other->CursorEnter());
