@@ -15,14 +15,11 @@ constexpr TColor32 kTopLeft = 0xFF102030, kTopRight = 0xFF405060;
 constexpr TColor32 kBottomLeft = 0xFF708090, kBottomRight = 0xFFA0B0C0;
 const char16_t* const kPicture = u"BorderTestPicture";
 
-class FormBorder : public ::testing::Test {
+// The portable blend keeps the target's alpha, the case the merge is for.
+class FormBorder : public skintest::SkinHeadless {
 protected:
     void SetUp() override {
-        skintest::FreeStore();
-        platform::headless::Install();
-        // The portable blend keeps the target's alpha, the case the merge is for.
-        ForcePortableBindings(true);
-        CreateApplication();
+        SkinHeadless::SetUp();
         TBitmap32 picture;
         picture.SetSize(60, 60);
         picture.Clear(kFill);
@@ -32,11 +29,6 @@ protected:
         picture.SetPixel(59, 59, kBottomRight);
         picture.SetDrawMode(dmBlend);
         SkinResManager()->AddRes(&picture, kPicture, u"");
-    }
-    void TearDown() override {
-        ForcePortableBindings(false);
-        DestroyApplication();
-        skintest::FreeStore();
     }
     // A shown skinned form of kW x kH at (kX, kY) with a border set up by `setup`.
     void Make(const std::function<void(TZuFormLayerBorder&)>& setup = {}) {
