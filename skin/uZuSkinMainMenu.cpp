@@ -346,7 +346,14 @@ void TZuSkinNCMenuItem::LMouseDown() {
             FZuSkinMainMenu->SetFocusMenu(this);
             SetDown(true);
             ++FClickCount;
+            const std::uint32_t identity = Identity();
+            TZuSkinMainMenu* settings = FZuSkinMainMenu;
             FMenuData->OnClick(this);
+            // No menu loop follows whose end would let the item up again:
+            // it comes up now, as if its menu had closed.
+            if (FindByIdentity(identity) != this) return;
+            SetDown(false);
+            if (settings->GetFocusMenu() == this) settings->SetFocusMenu(nullptr);
             return;
         }
         ++FClickCount;

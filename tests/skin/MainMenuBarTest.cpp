@@ -199,6 +199,9 @@ TEST_F(MainMenuBar, ItemWithoutEntriesRunsItsOwnHandler) {
     ASSERT_EQ(Clicks.size(), 1u);
     EXPECT_EQ(Clicks[0], u"&Help");
     EXPECT_EQ(GetOpenMenuWindow(), nullptr);
+    // Up again afterwards: no menu stays marked open.
+    EXPECT_FALSE(Item(2)->GetDown());
+    EXPECT_EQ(Skin->MainMenu().GetFocusMenu(), nullptr);
 }
 
 TEST_F(MainMenuBar, AltWithTheAcceleratorOpensThatMenu) {
