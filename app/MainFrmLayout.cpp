@@ -17,17 +17,6 @@ void SetFont(TFont& font, StringView face, int height, TFontCharset charset, TFo
     font.SetStyle(style);
 }
 
-void SetPictures(TPngPictures& p, bool active, StringView image, int count, int normal, int hot,
-                 int pressed, int disable) {
-    p.SetActive(active);
-    p.SetImage(image);
-    p.SetCount(count);
-    p.SetNormal(normal);
-    p.SetHot(hot);
-    p.SetPressed(pressed);
-    p.SetDisable(disable);
-}
-
 TZuSkinImageButton* MakeButton(TMainFrm* form, StringView name, int left, int tabOrder,
                                StringView caption, StringView image, int layerCount) {
     auto* b = new TZuSkinImageButton(form);
@@ -157,9 +146,12 @@ void TMainFrm::CreateLayout() {
     ZuSkinForm1->SetCustomPicture(u"背景");
     ZuSkinForm1->SetFillStyle(mfsTile);
     TZuSkinMainMenu& menu = ZuSkinForm1->MainMenu();
-    SetFont(menu.Font, u"Tahoma", -11, DEFAULT_CHARSET, 0);
-    menu.Pos = TZuMenuPos{caLeft, 5, 5, false};
-    SetPictures(menu.Pictures, true, u"ZuSkinFlatBtn", 3, 0, 1, 2, 0);
-    menu.HotColor = 11463932;
-    menu.PressColor = 8184058;
+    SetFont(menu.Font(), u"Tahoma", -11, DEFAULT_CHARSET, 0);
+    menu.Pos().SetAlign(caLeft);
+    menu.Pos().SetXValue(5);
+    menu.Pos().SetYValue(5);
+    menu.Pos().SetUseDefault(false);
+    SetPictures(menu.Pictures(), true, u"ZuSkinFlatBtn", 3, 0, 1, 2, 0);
+    menu.SetHotColor(11463932);
+    menu.SetPressColor(8184058);
 }

@@ -5,6 +5,7 @@
 #include "WinGdi.h"
 #include "WinInput.h"
 #include "WinInternal.h"
+#include "WinMenuInternal.h"
 #include "WinMessage.h"
 #include "WinPaint.h"
 #include "WinRect.h"
@@ -216,6 +217,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CANCELMODE:
         if (GetCapture() == hwnd) ReleaseCapture();
+        // The owner of an open pop-up menu cancels it, as the original does.
+        if (hwnd == MenuLoopOwner()) EndMenu();
         return 0;
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:

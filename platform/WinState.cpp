@@ -3,6 +3,7 @@
 #include "WinBackend.h"
 #include "WinHeadless.h"
 #include "WinInternal.h"
+#include "WinMenuInternal.h"
 #include "WinStyles.h"
 #include "WinX11.h"
 
@@ -62,6 +63,7 @@ void ResetWindowSystem(std::unique_ptr<Backend> backend) {
     ResetHooks();
     State().Timers.clear();
     ResetGdiObjects();
+    ResetMenus();
     State().TheBackend = std::move(backend);
 }
 

@@ -23,10 +23,11 @@ bool IsResizable(const WindowData& w) {
 
 void SendGetMinMaxInfo(WindowData& w, MINMAXINFO& mmi) {
     const RECT work = CurrentBackend().WorkArea();
-    const RECT insets = FrameInsets(w.Style, w.ExStyle);
-    mmi.ptMaxSize = {Width(work) + insets.left + insets.right,
-                     Height(work) + insets.top + insets.bottom};
-    mmi.ptMaxPosition = {work.left - insets.left, work.top - insets.top};
+    // Only the sizing frame goes beyond the work area; the caption stays on
+    // the screen (a window that draws its own title band needs that too).
+    const int frame = FrameInsets(w.Style, w.ExStyle).left;
+    mmi.ptMaxSize = {Width(work) + 2 * frame, Height(work) + 2 * frame};
+    mmi.ptMaxPosition = {work.left - frame, work.top - frame};
     mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
     mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
     SendSystemMessage(w.Handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));

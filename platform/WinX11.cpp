@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <poll.h>
 #include <string>
 #include <sys/ipc.h>
@@ -198,6 +199,9 @@ public:
         }
         if (visible) {
             XMapRaised(FDpy, t->Xid);
+            // A window shown below another (a layered border below its
+            // form) takes its place in the model's order at once.
+            Restacked(hwnd);
         } else {
             XWithdrawWindow(FDpy, t->Xid, FScreen);
             t->Mapped = false;
@@ -239,27 +243,46 @@ public:
 
     void Restacked(HWND hwnd) override {
         XTop* t = Find(hwnd);
+        if (!t) return;
+        // The display follows the model's order: directly below the nearest
+        // window above it that has an X window, or on top of all.
         const auto& tops = State().TopLevels;
-        if (t && !tops.empty() && tops.front() == hwnd) XRaiseWindow(FDpy, t->Xid);
+        const auto at = std::find(tops.begin(), tops.end(), hwnd);
+        if (at == tops.end()) return;
+        for (auto above = std::make_reverse_iterator(at); above != tops.rend(); ++above) {
+            if (XTop* a = Find(*above)) {
+                XWindowChanges changes{};
+                changes.sibling = a->Xid;
+                changes.stack_mode = Below;
+                XConfigureWindow(FDpy, t->Xid, CWSibling | CWStackMode, &changes);
+                return;
+            }
+        }
+        XRaiseWindow(FDpy, t->Xid);
     }
 
     void Reshaped(HWND hwnd) override {
         XTop* t = Find(hwnd);
         auto w = FindWindowData(hwnd);
         if (!t || !w || !FShape) return;
-        if (!w->WindowRgn) {
-            XShapeCombineMask(FDpy, t->Xid, ShapeBounding, 0, 0, 0L /* None */, ShapeSet);
-            XShapeCombineMask(FDpy, t->Xid, ShapeInput, 0, 0, 0L, ShapeSet);
-            return;
-        }
+        // A layered window with WS_EX_TRANSPARENT lets every pointer event
+        // through to whatever lies below, other programs' windows included.
+        const bool passThrough = (w->ExStyle & WS_EX_LAYERED) && (w->ExStyle & WS_EX_TRANSPARENT);
         std::vector<XRectangle> rects;
-        for (const RECT& r : w->WindowRgn->Rects())
-            rects.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
-                                       static_cast<unsigned short>(Width(r)),
-                                       static_cast<unsigned short>(Height(r))});
-        for (int kind : {ShapeBounding, ShapeInput})
-            XShapeCombineRectangles(FDpy, t->Xid, kind, 0, 0, rects.data(),
-                                    static_cast<int>(rects.size()), ShapeSet, YXBanded);
+        if (w->WindowRgn)
+            for (const RECT& r : w->WindowRgn->Rects())
+                rects.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                           static_cast<unsigned short>(Width(r)),
+                                           static_cast<unsigned short>(Height(r))});
+        for (int kind : {ShapeBounding, ShapeInput}) {
+            if (kind == ShapeInput && passThrough)
+                XShapeCombineRectangles(FDpy, t->Xid, kind, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+            else if (!w->WindowRgn)
+                XShapeCombineMask(FDpy, t->Xid, kind, 0, 0, 0L /* None */, ShapeSet);
+            else
+                XShapeCombineRectangles(FDpy, t->Xid, kind, 0, 0, rects.data(),
+                                        static_cast<int>(rects.size()), ShapeSet, YXBanded);
+        }
     }
 
     void Relayered(HWND hwnd) override {
@@ -282,6 +305,7 @@ public:
         if (!t) return;
         SizeHints(hwnd, *t);
         States(hwnd, *t);
+        Reshaped(hwnd); // WS_EX_TRANSPARENT decides where input goes
     }
 
     void Activate(HWND hwnd) override {
@@ -290,7 +314,7 @@ public:
         XRaiseWindow(FDpy, t->Xid);
         if (t->Mapped) {
             gLastXError = 0;
-            XSetInputFocus(FDpy, t->Xid, RevertToParent, CurrentTime);
+            RequestFocus(*t);
         } else {
             t->WantFocus = true;
         }
@@ -387,6 +411,11 @@ private:
     XTop* Find(HWND hwnd) {
         auto it = FTops.find(hwnd);
         return it == FTops.end() ? nullptr : &it->second;
+    }
+
+    void RequestFocus(XTop& t) {
+        FFocusSerial = NextRequest(FDpy);
+        XSetInputFocus(FDpy, t.Xid, RevertToParent, CurrentTime);
     }
 
     HWND HwndOf(Window xid) const {
@@ -735,7 +764,7 @@ private:
                 t->Mapped = true;
                 if (t->WantFocus) {
                     t->WantFocus = false;
-                    XSetInputFocus(FDpy, t->Xid, RevertToParent, CurrentTime);
+                    RequestFocus(*t);
                 }
             }
             break;
@@ -744,6 +773,11 @@ private:
             break;
         case FocusIn:
         case FocusOut:
+            // A focus change the server made before our latest request is
+            // stale: acting on it would ask for the old window again, and
+            // two windows activated in quick succession would take the
+            // focus from each other for ever.
+            if (e.xfocus.serial < FFocusSerial) break;
             if (hwnd && (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) &&
                 e.xfocus.detail != NotifyInferior && e.xfocus.detail != NotifyPointer)
                 DisplayActivated(hwnd, e.type == FocusIn);
@@ -771,6 +805,7 @@ private:
     Colormap FArgbColormap = 0;
     bool FShm = false;
     bool FShape = false;
+    unsigned long FFocusSerial = 0; // of our latest XSetInputFocus
     bool FMoveResizeSupported = false;
     Atom FWmProtocols = 0, FWmDelete = 0, FMoveResize = 0, FOpacity = 0, FMotifHints = 0,
          FNetName = 0, FUtf8 = 0, FNetState = 0, FStateAbove = 0, FStateSkipTaskbar = 0,

@@ -1,9 +1,11 @@
 // The X11 back-end: top-level windows become undecorated X windows showing
 // their back buffers (through shared memory when the server offers it);
 // child windows stay inside the model. Window regions become shapes, layered
-// windows with per-pixel alpha get a 32-bit ARGB visual, WM_DELETE_WINDOW
-// becomes WM_CLOSE, and a caption drag is handed to the window manager when
-// it offers _NET_WM_MOVERESIZE. No X11 header is included here.
+// windows with per-pixel alpha get a 32-bit ARGB visual (and, with
+// WS_EX_TRANSPARENT, no input shape), the display's stacking follows the
+// model's, WM_DELETE_WINDOW becomes WM_CLOSE, and a caption drag is handed
+// to the window manager when it offers _NET_WM_MOVERESIZE. No X11 header is
+// included here.
 #pragma once
 
 #include "WinTypes.h"

@@ -9,6 +9,7 @@
 #include "WinGdiConst.h"
 #include "WinInput.h"
 #include "WinLayered.h"
+#include "WinMenu.h"
 #include "WinMessage.h"
 #include "WinMessageBox.h"
 #include "WinMessages.h"

@@ -1,6 +1,7 @@
 #include "FrmForm.h"
 
 #include "FrmApplication.h"
+#include "FrmMenus.h"
 
 #include <algorithm>
 
@@ -34,6 +35,22 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
         DestroyHandle();
         HandleNeeded();
     }
+}
+
+void TCustomForm::SetMenu(TMainMenu* menu) {
+    if (FMenu == menu) return;
+    if (FMenu) FMenu->RemoveFreeNotification(this);
+    FMenu = menu;
+    if (FMenu) FMenu->FreeNotification(this);
+}
+
+void TCustomForm::Notification(TComponent* component, TOperation operation) {
+    if (operation == opRemove && component == FMenu) FMenu = nullptr;
+    TWinControl::Notification(component, operation);
+}
+
+bool TCustomForm::IsShortCut(const TMessage& keyMessage) {
+    return FMenu && FMenu->IsShortCut(keyMessage);
 }
 
 void TCustomForm::CreateParams(TCreateParams& params) {

@@ -8,6 +8,8 @@ enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bs
 enum TPosition { poDesigned, poDefault, poScreenCenter, poDesktopCenter, poMainFormCenter };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
+class TMainMenu;
+
 using TCloseEvent = std::function<void(TPersistent* sender, TCloseAction& action)>;
 using TCloseQueryEvent = std::function<void(TPersistent* sender, bool& canClose)>;
 
@@ -26,6 +28,11 @@ public:
     void SetClientHeight(int height);
     void SetClientSize(int width, int height);
     int GetPixelsPerInch() const { return kScreenPixelsPerInch; }
+    // The form's main menu (not owned; cleared when it is freed). Its
+    // shortcuts work whenever a key goes to the form or one of its controls.
+    TMainMenu* GetMenu() const { return FMenu; }
+    void SetMenu(TMainMenu* menu);
+    bool IsShortCut(const TMessage& keyMessage) override;
 
     // Shows the window (placing it first where Position says).
     void ShowForm();
@@ -49,6 +56,7 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void Resize() override {}
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     void PlaceOnScreen();
@@ -57,6 +65,7 @@ private:
     TPosition FPosition = poDesigned;
     int FClientWidth = -1, FClientHeight = -1;
     bool FPlaced = false;
+    TMainMenu* FMenu = nullptr;
 };
 
 class TForm : public TCustomForm {

@@ -426,6 +426,31 @@ void TWinControl::WndProc(TMessage& message) {
     case CM_VISIBLECHANGED:
         if (FHandle) ShowWindow(FHandle, message.WParam ? SW_SHOWNOACTIVATE : SW_HIDE);
         return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        // Shortcuts belong to the window the control sits in, wherever the
+        // focus is inside it.
+        TWinControl* top = this;
+        while (top->GetParent())
+            top = top->GetParent();
+        if (top->IsShortCut(message)) {
+            message.Result = 0;
+            return;
+        }
+        break;
+    }
+    case WM_SYSCHAR: {
+        // Alt with a character: the window the control sits in may take it
+        // as an accelerator (a skinned menu bar does).
+        TWinControl* top = this;
+        while (top->GetParent())
+            top = top->GetParent();
+        if (top->Perform(CM_DIALOGCHAR, message.WParam, message.LParam)) {
+            message.Result = 0;
+            return;
+        }
+        break;
+    }
     case CM_TEXTCHANGED:
         if (FHandle) SetWindowTextW(FHandle, GetText().c_str());
         Invalidate();

@@ -63,6 +63,8 @@ public:
 
     void WndProc(TMessage& message) override;
     void DefaultHandler(TMessage& message) override;
+    // Runs the menu item whose shortcut a key press is; a form asks its menu.
+    virtual bool IsShortCut(const TMessage& keyMessage) { return false; }
 
     // Paints the parent's background and graphic content behind this control
     // into `dc` (origin at this control's corner), so transparent children

@@ -28,6 +28,10 @@ TComponent::TComponent(TComponent* owner) {
     if (owner) owner->InsertComponent(this);
 }
 
+void TComponent::AnnounceToOwner() {
+    if (FOwner) FOwner->Notification(this, opInsert);
+}
+
 TComponent::~TComponent() {
     Destroying();
     // Everyone that asked about this component hears of its end and forgets it.
@@ -92,7 +96,13 @@ TComponent* TComponent::FindComponent(StringView name) const {
 void TComponent::DestroyComponents() {
     while (!FComponents.empty()) {
         TComponent* last = FComponents.back();
-        Remove(last);
+        // A component others asked about is announced to its siblings before
+        // it goes (components of one owner never ask each other), so no
+        // sibling keeps a reference to it through the rest of the teardown.
+        if (last->FComponentState.Contains(csFreeNotification))
+            RemoveComponent(last);
+        else
+            Remove(last);
         delete last;
     }
 }
@@ -156,6 +166,10 @@ void TComponent::RemoveFreeNotification(TComponent* component) {
 }
 
 void TComponent::ForgetNotification(TComponent* component) {
+    // Only the last entry of a list clears the flag: a component asked about
+    // by a sibling (which keeps no entry) stays flagged, so its owner still
+    // announces its end.
+    if (FFreeNotifies.empty()) return;
     Erase(FFreeNotifies, component);
     if (FFreeNotifies.empty()) FComponentState.Exclude(csFreeNotification);
 }

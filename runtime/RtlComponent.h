@@ -115,6 +115,10 @@ protected:
     // references to a removed component and then call this version, which
     // passes the news on to the owned components.
     virtual void Notification(TComponent* component, TOperation operation);
+    // For a class whose owner's tree must see it as what it is: the insertion
+    // notice of the constructor went out while only this base part existed,
+    // so the derived constructor announces the component again at its end.
+    void AnnounceToOwner();
     // Checks that `component` may be named `newName` here.
     virtual void ValidateRename(TComponent* component, StringView currentName,
                                 StringView newName) const;

@@ -112,3 +112,14 @@ std::unique_ptr<TZuSkinImage> TPngPictures::GetFrameImage(int Index) const {
                     static_cast<std::size_t>(w) * sizeof(TColor32));
     return frame;
 }
+
+void SetPictures(TPngPictures& p, bool active, StringView image, int count, int normal, int hot,
+                 int pressed, int disable) {
+    p.SetActive(active);
+    p.SetImage(image);
+    p.SetCount(count);
+    p.SetNormal(normal);
+    p.SetHot(hot);
+    p.SetPressed(pressed);
+    p.SetDisable(disable);
+}

@@ -68,3 +68,7 @@ private:
     TZuResID FImage;
     bool FLocked = false;
 };
+
+// Sets every setting of `p`, as a form's layout does.
+void SetPictures(TPngPictures& p, bool active, StringView image, int count, int normal, int hot,
+                 int pressed, int disable);

@@ -3,7 +3,10 @@
 #include "uZuSkinForm.h"
 
 #include "FrmApplication.h"
+#include "uZuFormBorder.h"
 #include "uZuMenuHook.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -11,6 +14,7 @@ namespace {
 constexpr UINT_PTR kNCPaintTimer = 3332;   // repaint the frame after a size change
 constexpr UINT_PTR kShowTimer = 3333;      // give back the opacity after the first showing
 constexpr UINT_PTR kMenuClickTimer = 3334; // click a main-menu item that waits
+constexpr UINT_PTR kBorderTimer = 3335;    // hide the border of a minimized form
 
 // Flags of the position changes the platform makes when it minimizes a
 // window, and when it hides the main window for minimizing.
@@ -37,12 +41,17 @@ TZuSkinForm::TZuSkinForm(TComponent* owner) : TZuHookWindowProc(owner) {
 
 TZuSkinForm::~TZuSkinForm() {
     Unhook();
+    // The controls outlive this object (the form owns them): they must not
+    // report to it any more.
+    for (TZuSkinNCCtrlBase* control : FNCCtrlList)
+        control->Detach();
+    FNCCtrlList.clear();
     if (Designing()) return;
     ReleaseMenuHook();
     if (!DestForm()) return;
     FormSkinHelper()->Remove(DestForm());
     if (HWND hwnd = FormHandle()) {
-        for (UINT_PTR id : {kNCPaintTimer, kShowTimer, kMenuClickTimer})
+        for (UINT_PTR id : {kNCPaintTimer, kShowTimer, kMenuClickTimer, kBorderTimer})
             KillTimer(hwnd, id);
         // The class is shared: give back its brush only if it is still ours.
         if (FBgDefBrush &&
@@ -93,6 +102,22 @@ int TZuSkinForm::WindowWidth() const {
 
 int TZuSkinForm::WindowHeight() const {
     return DestForm() ? DestForm()->GetHeight() : 0;
+}
+
+void TZuSkinForm::SetImageBorder(TZuFormLayerBorder* value) {
+    if (FImageBorder == value) return;
+    if (FImageBorder) RemoveFreeNotification(FImageBorder);
+    FImageBorder = value;
+    if (!value) return;
+    FreeNotification(value);
+    if (Designing() || !DestForm() || !DestForm()->Showing()) return;
+    value->InitFrame(DestForm());
+    value->CheckFormAlpha(false);
+    value->ShowWithForm(&FNCCtrlList);
+}
+
+void TZuSkinForm::MoveBorderWithForm() {
+    if (FImageBorder) FImageBorder->MoveWithForm(DestForm()->GetLeft(), DestForm()->GetTop());
 }
 
 void TZuSkinForm::EndChange() {
@@ -152,6 +177,16 @@ void TZuSkinForm::WindowProc(TMessage& message) {
         return;
     case WM_NCLBUTTONDOWN:
         WMNCLButtonDown(message);
+        MoveBorderWithForm();
+        return;
+    case WM_NCLBUTTONUP:
+        WMNCLButtonUp(message);
+        return;
+    case WM_NCMOUSEMOVE:
+        WMNCMouseMove(message);
+        return;
+    case WM_SETCURSOR:
+        WMSetCursor(message);
         return;
     case WM_NCLBUTTONDBLCLK:
         WMNCLButtonDblClk(message);
@@ -168,14 +203,17 @@ void TZuSkinForm::WindowProc(TMessage& message) {
     case WM_WINDOWPOSCHANGING:
         WMWindowPosChanging(message);
         break;
+    case WM_WINDOWPOSCHANGED:
+        WMWindowPosChanged(message);
+        return;
     case CM_VISIBLECHANGED:
-        if (message.WParam && DestForm()->HandleAllocated()) {
-            ShowingChanged(message);
-            return;
-        }
-        break;
+        VisibleChanged(message);
+        return;
     case ZU_SKIN_NCPAINT:
         if (!IsMinimized()) PaintNonClient();
+        if (FImageBorder && !FImageBorder->GetTransparent())
+            if (TzuFormLayerWindow* top = FImageBorder->Window(mpflTop))
+                SendMessageW(top->Handle(), ZU_SKIN_NCPAINT, 0, 0);
         return;
     case ZU_SKIN_REFRESHSKIN:
         if (FStyle == ssPicture)
@@ -184,12 +222,29 @@ void TZuSkinForm::WindowProc(TMessage& message) {
             BuildColorPicture();
         DoChange();
         return;
+    case ZU_SKIN_ADDNCCTRL:
+        AddNCCtrl(message);
+        return;
+    case ZU_SKIN_REMOVENCCTRL:
+        RemoveNCCtrl(message);
+        return;
     case ZU_SKIN_RESCHANGED:
         // No skin-settings component is ever attached.
         return;
     case ZU_MENU_CLOSED:
-        // No main menu is attached, so no item waits to be clicked.
+        MenuClosed();
         return;
+    case CM_DIALOGKEY:
+        // Alt alone is the menu key: taken, and still passed on.
+        if (message.WParam == VK_MENU) message.Result = 1;
+        break;
+    case CM_DIALOGCHAR:
+        if (FMainMenu.GetMainMenu() &&
+            FMainMenu.Accelerator(static_cast<char16_t>(message.WParam))) {
+            message.Result = 1;
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -204,6 +259,7 @@ void TZuSkinForm::WMSize(TMessage& message) {
         SetTimer(hwnd, kNCPaintTimer, 50, nullptr);
     }
     if (FStyle == ssPicture && (FFillStyle == mfsStretch || FFillStyle == mfs9Block)) DoChange();
+    if (FImageBorder) FImageBorder->SetBoundsWithForm();
 }
 
 void TZuSkinForm::WMPaint(TMessage& message) {
@@ -296,6 +352,10 @@ void TZuSkinForm::WMNCPaint(TMessage& message) {
 }
 
 void TZuSkinForm::WMNCLButtonDown(TMessage& message) {
+    if (TZuSkinNCCtrlBase* control = NCCtrlForButton(message)) {
+        control->LMouseDown();
+        return;
+    }
     const auto hit = static_cast<LRESULT>(message.WParam);
     const bool moveOrSize = hit == HTCAPTION || (hit >= HTLEFT && hit <= HTBOTTOMRIGHT);
     if (FOptions.DragFullWindows == wkSystem || !moveOrSize) {
@@ -310,9 +370,111 @@ void TZuSkinForm::WMNCLButtonDown(TMessage& message) {
     SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, static_cast<UINT>(saved), nullptr, 0);
 }
 
+void TZuSkinForm::WMNCLButtonUp(TMessage& message) {
+    if (TZuSkinNCCtrlBase* control = NCCtrlForButton(message)) {
+        control->LMouseUp();
+        return;
+    }
+    CallOldWindowProc(message);
+}
+
+void TZuSkinForm::WMNCMouseMove(TMessage& message) {
+    CallOldWindowProc(message);
+    // A control's enter or leave handler may add or free controls.
+    const POINT at{GetXParam(message.LParam), GetYParam(message.LParam)};
+    for (std::uint32_t identity : TZuSkinNCCtrlBase::Identities(FNCCtrlList))
+        if (TZuSkinNCCtrlBase* control = TZuSkinNCCtrlBase::FindByIdentity(identity))
+            control->NCMouseMove(at);
+}
+
+void TZuSkinForm::WMSetCursor(TMessage& message) {
+    // A non-client control shows its own cursor: the window's must not
+    // replace it.
+    if (NCCursorActive() && reinterpret_cast<HWND>(message.WParam) == FormHandle()) {
+        message.Result = 1;
+        return;
+    }
+    CallOldWindowProc(message);
+}
+
+TZuSkinNCCtrlBase* TZuSkinForm::NCCtrlAt(LPARAM screenPoint) const {
+    HWND hwnd = FormHandle();
+    if (!hwnd) return nullptr;
+    RECT window{};
+    GetWindowRect(hwnd, &window);
+    const POINT p{GetXParam(screenPoint) - window.left, GetYParam(screenPoint) - window.top};
+    for (TZuSkinNCCtrlBase* control : FNCCtrlList)
+        if (control->GetVisible() && Contains(control->ClientRect(), p)) return control;
+    return nullptr;
+}
+
+TZuSkinNCCtrlBase* TZuSkinForm::NCCtrlForButton(const TMessage& message) {
+    // Pending messages are not dispatched first: the pointer's moves and
+    // release queued behind this press belong to the window move it may start.
+    if (!FActive || FIgnoreNCHit) return nullptr;
+    TZuSkinNCCtrlBase* control = NCCtrlAt(message.LParam);
+    // The focus leaves the form's controls, as a click on the caption does.
+    if (control) SetFocus(FormHandle());
+    return control;
+}
+
+void TZuSkinForm::AddNCCtrl(TMessage& message) {
+    // The identity of a control that died while this message was queued
+    // finds nothing.
+    TZuSkinNCCtrlBase* control = TZuSkinNCCtrlBase::FindByIdentity(message.WParam);
+    if (!control || control->Form() != DestForm()) return;
+    if (std::find(FNCCtrlList.begin(), FNCCtrlList.end(), control) == FNCCtrlList.end())
+        FNCCtrlList.push_back(control);
+    control->SetParentObject(this);
+    control->SetHooked(true);
+    InvalidateNC();
+}
+
+void TZuSkinForm::RemoveNCCtrl(TMessage& message) {
+    TZuSkinNCCtrlBase* control = TZuSkinNCCtrlBase::FindByIdentity(message.WParam);
+    if (!control || control->Form() != DestForm()) return;
+    ForgetNCCtrl(control);
+    delete control;
+}
+
+void TZuSkinForm::Notification(TComponent* component, TOperation operation) {
+    if (operation == opRemove) {
+        if (component == FImageBorder) FImageBorder = nullptr;
+        FMainMenu.ComponentRemoved(component);
+    }
+    TZuHookWindowProc::Notification(component, operation);
+}
+
+void TZuSkinForm::MenuClosed() {
+    if (!FMainMenu.GetMainMenu()) return;
+    if (TZuSkinNCMenuItem* open = FMainMenu.GetFocusMenu()) {
+        open->SetDown(false);
+        FMainMenu.SetFocusMenu(nullptr);
+    }
+    // The next item opens only after the closed menu's loop has returned.
+    if (FMainMenu.GetNextFocusMenu())
+        if (HWND hwnd = FormHandle()) SetTimer(hwnd, kMenuClickTimer, 20, nullptr);
+}
+
+void TZuSkinForm::ClickWaitingMenuItem() {
+    TZuSkinNCMenuItem* next = FMainMenu.GetNextFocusMenu();
+    if (!next) return;
+    next->SetClickCount(1);
+    next->Click();
+}
+
+void TZuSkinForm::ForgetNCCtrl(TZuSkinNCCtrlBase* control) {
+    if (std::erase(FNCCtrlList, control) == 0) return;
+    // The title band stops showing it (unless the whole form is going).
+    const bool ending = ComponentState().Contains(csDestroying) ||
+                        (DestForm() && DestForm()->ComponentState().Contains(csDestroying));
+    if (!ending) InvalidateNC();
+}
+
 void TZuSkinForm::WMNCLButtonDblClk(TMessage& message) {
     message.Result = 0;
     HWND hwnd = FormHandle();
+    if (NCCtrlAt(message.LParam)) return;
     const TFormBorderStyle border = DestForm()->GetBorderStyle();
     if (!hwnd || !(GetWindowLongW(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX) ||
         (border != bsSizeable && border != bsSingle))
@@ -337,6 +499,7 @@ void TZuSkinForm::WMSysCommand(TMessage& message) {
         FFrameSaved = true;
         FFramWidth = 0;
         CallOldWindowProc(message);
+        if (FImageBorder) FImageBorder->ReAlign();
         return;
     case SC_RESTORE:
         CallOldWindowProc(message);
@@ -346,6 +509,10 @@ void TZuSkinForm::WMSysCommand(TMessage& message) {
             FFrameSaved = false;
         }
         RestoreStep();
+        if (FImageBorder) {
+            FImageBorder->ReAlign();
+            MoveBorderWithForm();
+        }
         return;
     default:
         CallOldWindowProc(message);
@@ -356,16 +523,27 @@ void TZuSkinForm::WMSysCommand(TMessage& message) {
 void TZuSkinForm::WMTimer(TMessage& message) {
     HWND hwnd = FormHandle();
     const UINT_PTR id = message.WParam;
+    if (hwnd && id == kBorderTimer) {
+        if (FImageBorder && IsMinimized()) FImageBorder->Minimizing();
+        return;
+    }
     if (!hwnd || id < kNCPaintTimer || id > kMenuClickTimer) {
         CallOldWindowProc(message);
         return;
     }
-    for (UINT_PTR each : {kNCPaintTimer, kShowTimer, kMenuClickTimer})
-        KillTimer(hwnd, each);
+    // One-shot: each ends only itself. Ending all three let a repaint that
+    // fell due first cancel the end of the start-up hiding for good.
+    KillTimer(hwnd, id);
     if (id == kNCPaintTimer) {
         SendMessageW(hwnd, WM_NCPAINT, 1, 0);
+    } else if (id == kMenuClickTimer) {
+        ClickWaitingMenuItem();
     } else if (id == kShowTimer) {
         if (FFixedStartFlash) GiveBackAlpha();
+        if (FImageBorder) {
+            FImageBorder->CheckFormAlpha(false);
+            FImageBorder->ShowWithForm(&FNCCtrlList);
+        }
         if (IsMaximized()) {
             RECT r{};
             GetWindowRect(hwnd, &r);
@@ -400,14 +578,37 @@ void TZuSkinForm::WMGetMinMaxInfo(TMessage& message) {
 
 void TZuSkinForm::WMWindowPosChanging(TMessage& message) {
     const auto* pos = reinterpret_cast<const WINDOWPOS*>(message.LParam);
-    if (!pos || !DestForm()->Showing()) return;
+    if (!pos) return;
     const bool mainForm = Application() && Application()->MainForm() == DestForm();
-    if ((pos->flags & kMinimizeFlags) == kMinimizeFlags ||
-        (mainForm && (pos->flags & kHideMainFlags) == kHideMainFlags))
-        MinimizeStep();
+    const bool minimizing = (pos->flags & kMinimizeFlags) == kMinimizeFlags;
+    if (FImageBorder && !mainForm && !minimizing) {
+        if (pos->flags & SWP_HIDEWINDOW)
+            FImageBorder->Minimizing();
+        else if ((pos->flags & SWP_SHOWWINDOW) && !IsMinimized())
+            FImageBorder->Restoring();
+    }
+    if (!DestForm()->Showing()) return;
+    if (minimizing || (mainForm && (pos->flags & kHideMainFlags) == kHideMainFlags)) MinimizeStep();
+}
+
+void TZuSkinForm::WMWindowPosChanged(TMessage& message) {
+    CallOldWindowProc(message);
+    const auto* pos = reinterpret_cast<const WINDOWPOS*>(message.LParam);
+    if (FImageBorder && pos) FImageBorder->MoveWithForm(pos->x, pos->y);
 }
 
 // --- showing and the window states ------------------------------------------------
+
+void TZuSkinForm::VisibleChanged(TMessage& message) {
+    if (message.WParam && DestForm()->HandleAllocated()) {
+        ShowingChanged(message);
+        if (FImageBorder) FImageBorder->Restoring();
+        return;
+    }
+    if (!message.WParam && FImageBorder) FImageBorder->Hide();
+    CallOldWindowProc(message);
+    if (!message.WParam && FImageBorder) FImageBorder->Minimizing();
+}
 
 void TZuSkinForm::ShowingChanged(TMessage& message) {
     HWND hwnd = DestForm()->Handle();
@@ -427,6 +628,15 @@ void TZuSkinForm::ShowingChanged(TMessage& message) {
         // Hidden until the skin has painted it once.
         FFixedStartFlash = true;
         SaveAlphaAndHide();
+    }
+    if (FImageBorder) {
+        FImageBorder->InitFrame(DestForm());
+        FImageBorder->Show(DestForm()->GetLeft(), DestForm()->GetTop(), DestForm()->GetWidth(),
+                           DestForm()->GetHeight());
+        if (!FBorderTimerStarted) {
+            FBorderTimerStarted = true;
+            SetTimer(hwnd, kBorderTimer, 500, nullptr);
+        }
     }
     CallOldWindowProc(message);
     if (IsWindowVisible(hwnd)) SetTimer(hwnd, kShowTimer, 30, nullptr);

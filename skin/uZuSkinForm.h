@@ -10,14 +10,18 @@
 #include "FrmGraphics.h"
 #include "uZuHookWindowProc.h"
 #include "uZuSkinCtrls.h"
+#include "uZuSkinMainMenu.h"
+#include "uZuSkinNCCtrlBase.h"
 
 #include <memory>
+#include <vector>
+
+class TZuFormLayerBorder;
 
 enum TZuSkinStyle { ssColor, ssPicture };
 // How the picture fills the window: laid over a colour with faded edges,
 // repeated, scaled to cover, or cut into nine cells and stretched.
 enum TZuFillStyle { mfsBlur, mfsTile, mfsStretch, mfs9Block };
-enum TZuCaptionAlign { caLeft, caCenter, caRight };
 // Whether the window's contents follow a drag: as the platform is set, or
 // forced on or off for the drag.
 enum TZuDragFullWindows { wkSystem, wkActive, wkDisable };
@@ -35,25 +39,6 @@ inline constexpr UINT ZU_MENU_LOOPEND = 52059;
 // FormState bits.
 inline constexpr unsigned kZuFormMinimized = 0x100;
 inline constexpr unsigned kZuFormRestored = 0x200;
-
-struct TZuMenuPos {
-    TZuCaptionAlign Align = caLeft;
-    int XValue = 5;
-    int YValue = 5;
-    bool UseDefault = true;
-};
-
-// Settings of a skinned main-menu bar. The form draws none while no
-// framework main menu is attached, which is always the case here.
-class TZuSkinMainMenu : public TPersistent {
-public:
-    String ClassName() const override { return u"TZuSkinMainMenu"; }
-    TFont Font;
-    TZuMenuPos Pos;
-    TPngPictures Pictures;
-    TColor HotColor = 11463932;
-    TColor PressColor = 8184058;
-};
 
 class TZuSkinFormOptions : public TPersistent {
 public:
@@ -112,7 +97,12 @@ public:
     bool GetBlockUIFlash() const { return FBlockUIFlash; }
     void SetBlockUIFlash(bool value) { FBlockUIFlash = value; }
     TZuSkinFormOptions& Options() { return FOptions; }
+    // The main-menu bar's settings; the bar shows once a main menu is attached.
     TZuSkinMainMenu& MainMenu() { return FMainMenu; }
+    // The layered border around the form (not owned). Attaching it to a
+    // form on screen shows it at once.
+    TZuFormLayerBorder* GetImageBorder() const { return FImageBorder; }
+    void SetImageBorder(TZuFormLayerBorder* value);
     // Fired after each full repaint.
     TNotifyEvent Changed;
 
@@ -138,8 +128,15 @@ public:
     void RefreshSkin();
     void Restoring() { RestoreStep(); }
 
+    // --- non-client controls -------------------------------------------------------
+    // The controls drawn in the title band, in registration order.
+    const std::vector<TZuSkinNCCtrlBase*>& NCCtrlList() const { return FNCCtrlList; }
+    // A control that is being destroyed leaves the list (it is not freed).
+    void ForgetNCCtrl(TZuSkinNCCtrlBase* control);
+
 protected:
     void WindowProc(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     HWND FormHandle() const;
@@ -158,11 +155,28 @@ private:
     void WMNCHitTest(TMessage& message);
     void WMNCPaint(TMessage& message);
     void WMNCLButtonDown(TMessage& message);
+    void WMNCLButtonUp(TMessage& message);
+    void WMNCMouseMove(TMessage& message);
+    void WMSetCursor(TMessage& message);
+    void AddNCCtrl(TMessage& message);
+    void MenuClosed();
+    void ClickWaitingMenuItem();
+    void DialogChar(TMessage& message);
+    void RemoveNCCtrl(TMessage& message);
+    // The first visible non-client control under a screen point, or null.
+    TZuSkinNCCtrlBase* NCCtrlAt(LPARAM screenPoint) const;
+    // The control that takes a button message: none while skinning is off
+    // or after a hit test in a sizing zone.
+    TZuSkinNCCtrlBase* NCCtrlForButton(const TMessage& message);
+    void PaintNCControls(TBitmap32& T);
     void WMNCLButtonDblClk(TMessage& message);
     void WMSysCommand(TMessage& message);
     void WMTimer(TMessage& message);
     void WMGetMinMaxInfo(TMessage& message);
     void WMWindowPosChanging(TMessage& message);
+    void WMWindowPosChanged(TMessage& message);
+    void VisibleChanged(TMessage& message);
+    void MoveBorderWithForm();
     void ShowingChanged(TMessage& message);
     void MinimizeStep();
     void RestoreStep();
@@ -212,8 +226,10 @@ private:
     } FOldAlphaBlend;
     TZuFillStyle FFillStyle = mfsBlur;
     bool FDoChanging = false;
+    TZuFormLayerBorder* FImageBorder = nullptr;
+    bool FBorderTimerStarted = false;
     TZuSkinFormOptions FOptions;
-    TZuSkinMainMenu FMainMenu;
+    TZuSkinMainMenu FMainMenu{this};
     bool FDoubleFrame = true;
     bool FIgnoreNCHit = false;
     bool FKeepTitlerColor = false;
@@ -231,4 +247,5 @@ private:
     bool FBlockUIFlash = true;
     HBRUSH FBgDefBrush = nullptr;
     HBRUSH FOldClassBrush = nullptr;
+    std::vector<TZuSkinNCCtrlBase*> FNCCtrlList;
 };

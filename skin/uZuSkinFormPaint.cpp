@@ -3,6 +3,7 @@
 // shape, the title band and frame strips, and the client background.
 #include "GR32_Resamplers_zu.h"
 #include "GR32_Transforms_zu.h"
+#include "uZuFormBorder.h"
 #include "uZuSkinFill.h"
 #include "uZuSkinForm.h"
 #include "uZuSkinResManager.h"
@@ -108,7 +109,18 @@ void TZuSkinForm::BuildPictureBackground(bool fillOnly) {
     target.Clear(0);
     if (source.Empty()) return;
     if (FFillStyle == mfsTile) {
-        TilePicture(&source, &target, 0, 0);
+        if (FImageBorder && FImageBorder->GetStretchKind() == skTile) {
+            // The tiling keeps step with the border's. Tiles are laid from
+            // the offset on, so it is taken back by whole tiles to 0 or
+            // less: the rows and columns before it are covered too.
+            const auto phase = [](int offset, int size) { return (offset % size + size) % size; };
+            const int tw = source.Width(), th = source.Height();
+            const int x = phase(FFramWidth - FImageBorder->Size().GetLeft(), tw);
+            const int y = phase(FTitleHeight - FImageBorder->Size().GetTop(), th);
+            TilePicture(&source, &target, x ? x - tw : 0, y ? y - th : 0);
+        } else {
+            TilePicture(&source, &target, 0, 0);
+        }
         return;
     }
     // Stretch: scaled evenly until it covers the window, centred, the
@@ -262,6 +274,8 @@ void TZuSkinForm::PaintNonClient() {
     const int w = WindowWidth(), h = WindowHeight(), f = FFramWidth, t = FTitleHeight;
     // The colour style's picture starts below the title band.
     const int sourceTop = picture ? 0 : -t;
+    // The bar's items are made before the first paint that needs them.
+    if (FMainMenu.GetMainMenu() && !FMainMenu.Done()) FMainMenu.CreateNCItems();
     HDC dc = GetWindowDC(hwnd);
     const int saved = SaveDC(dc);
     TBitmap32& T = FWork;
@@ -276,6 +290,7 @@ void TZuSkinForm::PaintNonClient() {
         T.Clear(WinColorToColor32(FNCBkColor));
         if (FActiveGradient) T.Draw(0, 0, &FColorBgBitmap);
     }
+    PaintNCControls(T);
     DrawFrameLines(T, fkTop);
     T.DrawTo(dc, 0, 0);
 
@@ -295,6 +310,14 @@ void TZuSkinForm::PaintNonClient() {
     }
     RestoreDC(dc, saved);
     ReleaseDC(hwnd, dc);
+}
+
+void TZuSkinForm::PaintNCControls(TBitmap32& T) {
+    // A control's paint may grow it, which repaints and may re-enter.
+    for (std::uint32_t identity : TZuSkinNCCtrlBase::Identities(FNCCtrlList))
+        if (TZuSkinNCCtrlBase* control = TZuSkinNCCtrlBase::FindByIdentity(identity);
+            control && control->GetVisible())
+            control->Paint(T);
 }
 
 void TZuSkinForm::PaintClient(HDC dc) {

@@ -128,6 +128,25 @@ TEST(Component, SiblingsHearOfRemovalsThroughTheirOwner) {
     EXPECT_EQ(free1->Target(), nullptr);
 }
 
+TEST(Component, OwnerTeardownTellsSiblingsOfComponentsTheyAskedAbout) {
+    // The holder outlives its target in the owner's teardown (made first,
+    // freed last); another sibling's removal in between must not make the
+    // owner forget that the target was asked about.
+    struct TReporting : THolder {
+        using THolder::THolder;
+        ~TReporting() override { *Seen = Target(); }
+        TComponent** Seen = nullptr;
+    };
+    TComponent* seen = reinterpret_cast<TComponent*>(1);
+    TComponent owner;
+    auto* holder = new TReporting(&owner);
+    holder->Seen = &seen;
+    holder->SetTarget(new TComponent(&owner));
+    delete new TComponent(&owner);
+    owner.DestroyComponents();
+    EXPECT_EQ(seen, nullptr);
+}
+
 TEST(Component, NamesAreIdentifiersUniqueWithinTheOwner) {
     TComponent form;
     auto* a = new TComponent(&form);

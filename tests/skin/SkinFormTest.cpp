@@ -11,19 +11,8 @@ namespace {
 
 constexpr int kW = 300, kH = 200;
 
-class SkinForm : public ::testing::Test {
+class SkinForm : public skintest::SkinHeadless {
 protected:
-    void SetUp() override {
-        skintest::FreeStore();
-        platform::headless::Install();
-        ForcePortableBindings(true);
-        CreateApplication();
-    }
-    void TearDown() override {
-        ForcePortableBindings(false);
-        DestroyApplication();
-        skintest::FreeStore();
-    }
     // A shown form of kW x kH with a skinned form of these settings.
     TZuSkinForm* Make(TFormBorderStyle border,
                       const std::function<void(TZuSkinForm&)>& setup = {}) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FrmApplication.h"
+#include "GR32_Bindings_zu.h"
 #include "WinCapture.h"
 #include "WinHeadless.h"
 #include "uZuSkinCtrls.h"
@@ -37,6 +38,23 @@ inline void FreeStore() {
     FreeSkinResManager();
     FreeZuSkinResDM();
 }
+
+// A fresh headless window system, picture store and application for each
+// test, with the raster library's portable blending (exact pixels).
+class SkinHeadless : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeStore();
+        platform::headless::Install();
+        ForcePortableBindings(true);
+        CreateApplication();
+    }
+    void TearDown() override {
+        ForcePortableBindings(false);
+        DestroyApplication();
+        FreeStore();
+    }
+};
 
 class SkinScene : public ::testing::Test {
 protected:
