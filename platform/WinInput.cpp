@@ -25,15 +25,7 @@ bool HitsWindow(const WindowData& w, POINT screen) {
 
 bool Eligible(const WindowData& w, POINT screen) {
     if (!(w.Style & WS_VISIBLE) || (w.Style & WS_DISABLED) || w.MessageOnly) return false;
-    if (!w.Parent) {
-        if (w.Style & WS_MINIMIZE) return false;
-        // Layered windows marked transparent let the pointer through.
-        if ((w.ExStyle & WS_EX_LAYERED) && (w.ExStyle & WS_EX_TRANSPARENT)) return false;
-        // Fully transparent layered windows are not hit either.
-        if ((w.ExStyle & WS_EX_LAYERED) && w.LayeredAttributes && (w.LayeredFlags & LWA_ALPHA) &&
-            w.LayeredAlpha == 0 && !w.LayeredContent)
-            return false;
-    }
+    if (!w.Parent && ((w.Style & WS_MINIMIZE) || LetsPointerThrough(w))) return false;
     return HitsWindow(w, screen);
 }
 
@@ -243,6 +235,13 @@ void Queue(InputEvent e) {
 } // namespace
 
 namespace platform::win {
+
+bool LetsPointerThrough(const WindowData& w) {
+    if (w.Parent || !(w.ExStyle & WS_EX_LAYERED)) return false;
+    if (w.ExStyle & WS_EX_TRANSPARENT) return true;
+    return w.LayeredAttributes && (w.LayeredFlags & LWA_ALPHA) && w.LayeredAlpha == 0 &&
+           !w.LayeredContent;
+}
 
 HWND HitTestPoint(POINT screen, LRESULT* hit, bool sendHitTest) {
     LRESULT code = HTNOWHERE;

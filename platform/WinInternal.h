@@ -76,6 +76,10 @@ void ResizeBuffer(WindowData& top);
 
 // ---- WinInput ----
 void ForgetWindowInput(HWND hwnd);
+// A top-level window the pointer passes through to whatever lies below:
+// layered and marked transparent, or layered and fully transparent. The
+// display's input shape follows the same rule.
+bool LetsPointerThrough(const WindowData& w);
 // Pointer input: the window under a screen point and its hit-test code.
 HWND HitTestPoint(POINT screen, LRESULT* hit, bool sendHitTest);
 // Turns the next raw input event into a message; false when none is ready.

@@ -55,6 +55,7 @@ struct XTop {
     bool Argb = false;
     bool Mapped = false;
     bool WantFocus = false;
+    bool PassThrough = false; // the input shape is empty
     GC Gc = nullptr;
     XImage* Image = nullptr;
     XShmSegmentInfo Shm{};
@@ -265,9 +266,12 @@ public:
         XTop* t = Find(hwnd);
         auto w = FindWindowData(hwnd);
         if (!t || !w || !FShape) return;
-        // A layered window with WS_EX_TRANSPARENT lets every pointer event
-        // through to whatever lies below, other programs' windows included.
-        const bool passThrough = (w->ExStyle & WS_EX_LAYERED) && (w->ExStyle & WS_EX_TRANSPARENT);
+        // A window the pointer passes through (layered and marked transparent,
+        // or fully transparent) hands every pointer event to whatever lies
+        // below, other programs' windows included, rather than taking clicks
+        // that would go nowhere.
+        const bool passThrough = LetsPointerThrough(*w);
+        t->PassThrough = passThrough;
         std::vector<XRectangle> rects;
         if (w->WindowRgn)
             for (const RECT& r : w->WindowRgn->Rects())
@@ -298,6 +302,8 @@ public:
             if (mapped) XMapRaised(FDpy, t->Xid);
         }
         Opacity(hwnd, *t);
+        // An opacity of 0 decides where pointer input goes.
+        if (LetsPointerThrough(*w) != t->PassThrough) Reshaped(hwnd);
     }
 
     void StyleChanged(HWND hwnd) override {

@@ -122,6 +122,13 @@ def test_display_clicks_keys_and_pictures(env):
         d.click(probe, 30, 40)
         wait_until(lambda: "(30,40)" in open(probe_log, errors="replace").read(), 5, what="the click at (30,40)")
 
+        # Made fully transparent it is no window to click, though Xvfb still draws it.
+        opacity = "_NET_WM_WINDOW_OPACITY"
+        d.tool(["xprop", "-id", str(probe.id), "-f", opacity, "32c", "-set", opacity, "0"])
+        assert all(w.id != probe.id for w in d.windows()), f"a window of opacity 0 is listed: {d.windows()}"
+        d.tool(["xprop", "-id", str(probe.id), "-remove", opacity])
+        d.wait_window(lambda w: w.id == probe.id, 5, "the probe window, opaque again")
+
         # A message box: found by its title, dismissed by a key, its status collected.
         box_run = Child(
             "xmessage",

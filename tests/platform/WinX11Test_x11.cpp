@@ -1,7 +1,7 @@
 // The X11 back-end under a virtual display: what the display shows equals
 // the model's picture, shapes follow regions, pointer and keys from the
-// display reach the right window procedures, and a caption drag moves the
-// window.
+// display reach the right window procedures (or pass a fully transparent
+// window by), and a caption drag moves the window.
 #include "PumpSupport.h"
 #include "WinTestSupport.h"
 #include "WinX11.h"
@@ -164,6 +164,38 @@ TEST_F(WinX11Test, PointerClickReachesTheWindowUnderIt) {
     ASSERT_FALSE(down.empty());
     EXPECT_EQ(GET_X_LPARAM(down[0].LParam), 80); // client coordinates of the child
     EXPECT_EQ(GET_Y_LPARAM(down[0].LParam), 100);
+}
+
+// A window of another client below a fully transparent one of ours gets the
+// click, as the model routes it; made opaque again, ours takes the clicks.
+TEST_F(WinX11Test, FullyTransparentWindowLetsClicksThroughToTheWindowBelow) {
+    XSetWindowAttributes attrs{};
+    attrs.event_mask = ButtonPressMask;
+    const Window below =
+        XCreateWindow(FDisplay, DefaultRootWindow(FDisplay), 500, 100, 200, 150, 0, CopyFromParent,
+                      InputOnly, CopyFromParent, CWEventMask, &attrs);
+    XMapWindow(FDisplay, below);
+    XSync(FDisplay, False);
+    HWND w = MakeTop(500, 100, 200, 150, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED);
+    SetLayeredWindowAttributes(w, 0, 0, LWA_ALPHA);
+    Settle();
+    auto pressedBelow = [&] {
+        XEvent e;
+        XSync(FDisplay, False);
+        return XCheckWindowEvent(FDisplay, below, ButtonPressMask, &e) == True;
+    };
+
+    Run("xdotool mousemove 600 175 click 1");
+    EXPECT_TRUE(PumpUntil(pressedBelow));
+    Settle();
+    EXPECT_EQ(CountOf(w, WM_LBUTTONDOWN), 0);
+
+    SetLayeredWindowAttributes(w, 0, 255, LWA_ALPHA);
+    Settle();
+    Run("xdotool click 1");
+    EXPECT_TRUE(PumpUntil([&] { return CountOf(w, WM_LBUTTONUP) > 0; }));
+    EXPECT_FALSE(pressedBelow());
+    XDestroyWindow(FDisplay, below);
 }
 
 HWND gBoxOwner = nullptr;

@@ -26,6 +26,7 @@ class Window:
 
 
 _NAME_LINE = re.compile(r'^(_NET_WM_NAME|WM_NAME)\s*=\s*"(.*)"\s*$')
+_OPACITY_LINE = re.compile(r"^_NET_WM_WINDOW_OPACITY\s*=\s*(\d+)\s*$")
 
 
 class VirtualDisplay:
@@ -100,26 +101,39 @@ class VirtualDisplay:
     # Windows ------------------------------------------------------------
 
     def windows(self):
-        """The visible top-level windows, bottom to top."""
+        """The visible top-level windows, bottom to top.
+
+        Mapped is not enough: a window whose opacity is 0 shows nothing on a
+        compositing desktop, and a program that made it so (to hide its window
+        until it is painted) takes no clicks there; Xvfb draws it anyway."""
         out = self.xdotool("search", "--onlyvisible", "--maxdepth", "1", "--name", "", check=False)
         root = self._root_id()
         found = []
         for wid in (int(w) for w in out.stdout.split()):
             if wid == root:
                 continue
+            name, opacity = self._name_and_opacity(wid)
+            if opacity == 0:
+                continue
             geometry = self._geometry(wid)
             if geometry:
-                found.append(Window(wid, self.window_name(wid), *geometry))
+                found.append(Window(wid, name, *geometry))
         return found
 
-    def window_name(self, wid):
-        out = self.tool(["xprop", "-id", str(wid), "-notype", "_NET_WM_NAME", "WM_NAME"], check=False)
+    def _name_and_opacity(self, wid):
+        """The window's title and its _NET_WM_WINDOW_OPACITY (None when unset)."""
+        args = ["xprop", "-id", str(wid), "-notype", "_NET_WM_NAME", "WM_NAME", "_NET_WM_WINDOW_OPACITY"]
+        out = self.tool(args, check=False)
         names = {}
+        opacity = None
         for line in out.stdout.decode("utf-8", "replace").splitlines():
             match = _NAME_LINE.match(line)
             if match:
                 names[match.group(1)] = match.group(2).replace('\\"', '"').replace("\\\\", "\\")
-        return names.get("_NET_WM_NAME", names.get("WM_NAME", ""))
+            match = _OPACITY_LINE.match(line)
+            if match:
+                opacity = int(match.group(1))
+        return names.get("_NET_WM_NAME", names.get("WM_NAME", "")), opacity
 
     def wait_window(self, predicate, timeout, what="a window"):
         return wait_until(lambda: next((w for w in self.windows() if predicate(w)), None), timeout, what=what)
