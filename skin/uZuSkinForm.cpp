@@ -111,7 +111,10 @@ void TZuSkinForm::SetImageBorder(TZuFormLayerBorder* value) {
     if (FImageBorder) RemoveFreeNotification(FImageBorder);
     FImageBorder = value;
     if (!value) return;
+    // Each learns of the other's end, also as siblings on one form: the
+    // border walks this object's control list.
     FreeNotification(value);
+    value->FreeNotification(this);
     if (Designing() || !DestForm() || !DestForm()->Showing()) return;
     value->InitFrame(DestForm());
     value->CheckFormAlpha(false);
