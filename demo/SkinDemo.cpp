@@ -16,6 +16,8 @@ constexpr int kClientWidth = 520, kClientHeight = 300;
 constexpr int kTitleButtonTop = 2;
 constexpr int kTitleButtonStep = 28;
 constexpr int kTitleButtonRight = 32;
+// How far the opaque border's top band reaches above the form.
+constexpr int kOuterTitleBar = 30;
 // The amber accent of the skin's pictures.
 constexpr TColor kAccent = 0x4AA8E0;
 
@@ -95,6 +97,9 @@ void TSkinDemoForm::BuildBorder() {
 
 void TSkinDemoForm::SetBorderTransparent(bool transparent) {
     Border->SetTransparent(transparent);
+    // The opaque layout's top band becomes an outer title bar, tall enough
+    // for the buttons and the menu bar it then carries.
+    Border->SetSize(transparent ? TZuBorderSize() : TZuBorderSize(8, kOuterTitleBar, 8, 8));
     // The layout is fixed when the windows are made: they are made anew.
     Border->FreeLayerWindow();
     if (Showing()) Border->ShowWithForm(&Skin->NCCtrlList());

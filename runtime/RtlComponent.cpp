@@ -155,6 +155,9 @@ void TComponent::FreeNotification(TComponent* component) {
             FFreeNotifies.push_back(component);
             component->FreeNotification(this);
         }
+    } else {
+        // A sibling keeps no entry; only the owner can tell it.
+        FAskedBySibling = true;
     }
     FComponentState.Include(csFreeNotification);
 }
@@ -171,7 +174,7 @@ void TComponent::ForgetNotification(TComponent* component) {
     // announces its end.
     if (FFreeNotifies.empty()) return;
     Erase(FFreeNotifies, component);
-    if (FFreeNotifies.empty()) FComponentState.Exclude(csFreeNotification);
+    if (FFreeNotifies.empty() && !FAskedBySibling) FComponentState.Exclude(csFreeNotification);
 }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {

@@ -134,4 +134,6 @@ private:
     TComponentState FComponentState;
     std::vector<TComponent*> FComponents;
     std::vector<TComponent*> FFreeNotifies;
+    // A component of the same owner asked about this one's end.
+    bool FAskedBySibling = false;
 };

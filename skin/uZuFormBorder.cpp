@@ -7,8 +7,10 @@
 // windows on screen with alpha 0, so showing it again needs no placement.
 #include "uZuFormBorder.h"
 
+#include "uZuLayeredPicture.h"
 #include "uZuSkinFill.h"
 #include "uZuSkinForm.h"
+#include "uZuSkinNCCtrlBase.h"
 #include "uZuSkinResManager.h"
 
 #include <algorithm>
@@ -51,20 +53,6 @@ std::unique_ptr<TBitmap32> Cut(TBitmap32& source, int w, int h, const TRect& fro
     band->Clear(0);
     band->Draw(0, 0, from, &source);
     return band;
-}
-
-// Straight alpha to premultiplied, in place.
-void Premultiply(TBitmap32& picture) {
-    TColor32* p = picture.Bits();
-    const std::size_t count = static_cast<std::size_t>(picture.Width()) * picture.Height();
-    for (std::size_t i = 0; i < count; ++i) {
-        const TColor32 c = p[i];
-        const TColor32 a = c >> 24;
-        if (a == 255) continue;
-        const auto scale = [a](TColor32 v) { return (v * a + 127) / 255; };
-        p[i] =
-            a << 24 | scale((c >> 16) & 0xFF) << 16 | scale((c >> 8) & 0xFF) << 8 | scale(c & 0xFF);
-    }
 }
 
 bool IsTopmost(HWND hwnd) {
@@ -117,18 +105,19 @@ void TzuFormLayerWindow::CreateParams(TCreateParams& params) {
 void TzuFormLayerWindow::DrawSelf(unsigned AFlag) {
     TBitmap32 copy;
     if (TBitmap32* band = FOwner->BandImage(FBorderType)) copy.Assign(band);
-    Premultiply(copy);
-    HWND hwnd = Handle();
+    const bool shown = AFlag == 0 && !FHided;
+    // The opaque layout's top band is an outer title bar: the form's
+    // non-client controls live on it while it shows, and go back to the
+    // form's own title band while it is hidden (a maximized form).
+    if (FBorderType == mpflTop && !FTransparent) {
+        if (shown)
+            FOwner->PaintNCCtrls(this, copy);
+        else
+            FOwner->ReturnNCCtrls();
+    }
     RECT rc{};
-    GetWindowRect(hwnd, &rc);
-    POINT at{rc.left, rc.top}, from{0, 0};
-    SIZE size{copy.Width(), copy.Height()};
-    const BYTE alpha = AFlag != 0 || FHided ? 0 : 255;
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
-    HDC screen = GetDC(nullptr);
-    UpdateLayeredWindow(hwnd, screen, &at, &size, copy.Empty() ? nullptr : copy.Handle(), &from, 0,
-                        &blend, ULW_ALPHA);
-    ReleaseDC(nullptr, screen);
+    GetWindowRect(Handle(), &rc);
+    ShowLayeredPicture(Handle(), copy, POINT{rc.left, rc.top}, shown ? 255 : 0);
 }
 
 void TzuFormLayerWindow::DoShow() {
@@ -141,6 +130,50 @@ void TzuFormLayerWindow::DoHide() {
     DrawSelf(1);
 }
 
+TZuSkinNCCtrlBase* TzuFormLayerWindow::NCCtrlAt(LPARAM screenPoint) {
+    const TZuNCCtrlList* list = FOwner->NCCtrlList();
+    if (!list) return nullptr;
+    RECT rc{};
+    GetWindowRect(Handle(), &rc);
+    const POINT p{GetXParam(screenPoint) - rc.left, GetYParam(screenPoint) - rc.top};
+    for (TZuSkinNCCtrlBase* control : *list) {
+        const RECT r = control->ClientRect();
+        if (control->Form() == this && control->GetVisible() && PtInRect(&r, p)) return control;
+    }
+    return nullptr;
+}
+
+void TzuFormLayerWindow::NCMouseMoved() {
+    const TZuNCCtrlList* list = FOwner->NCCtrlList();
+    if (!list) return;
+    // An enter or leave handler may add or free controls.
+    for (std::uint32_t identity : TZuSkinNCCtrlBase::Identities(*list))
+        if (TZuSkinNCCtrlBase* control = TZuSkinNCCtrlBase::FindByIdentity(identity))
+            control->NCMouseMove(POINT{0, 0});
+}
+
+void TzuFormLayerWindow::NCButton(bool press, LPARAM screenPoint) {
+    // The control under the pointer, as the form's own title band finds it:
+    // a press right after the pointer arrived (before any poll) counts too.
+    if (press) NCMouseMoved();
+    HWND self = Handle();
+    if (TZuSkinNCCtrlBase* control = NCCtrlAt(screenPoint)) {
+        if (press)
+            control->LMouseDown();
+        else
+            control->LMouseUp();
+        // The control's handler may have run a menu whose command remade
+        // the border's windows, this one with them.
+        if (IsWindow(self)) DrawSelf(0);
+        return;
+    }
+    DrawSelf(0);
+    if (press && FDrag && FForm && FForm->HandleAllocated()) {
+        ReleaseCapture();
+        SendMessageW(FForm->Handle(), WM_SYSCOMMAND, kStartMove, 0);
+    }
+}
+
 void TzuFormLayerWindow::WndProc(TMessage& message) {
     switch (message.Msg) {
     case WM_MOUSEACTIVATE:
@@ -151,13 +184,24 @@ void TzuFormLayerWindow::WndProc(TMessage& message) {
         message.Result = kBorderHit;
         return;
     case WM_NCLBUTTONDOWN:
-        DrawSelf(0);
-        if (FDrag && FForm && FForm->HandleAllocated()) {
-            ReleaseCapture();
-            SendMessageW(FForm->Handle(), WM_SYSCOMMAND, kStartMove, 0);
-        }
+        NCButton(true, message.LParam);
         return;
     case WM_NCLBUTTONUP:
+        NCButton(false, message.LParam);
+        return;
+    case WM_NCMOUSEMOVE:
+        TForm::WndProc(message);
+        NCMouseMoved();
+        return;
+    case WM_SETCURSOR:
+        // A carried control shows its own cursor: the window's must not
+        // replace it.
+        if (NCCursorActive()) {
+            message.Result = 1;
+            return;
+        }
+        TForm::WndProc(message);
+        return;
     case ZU_SKIN_NCPAINT:
         DrawSelf(0);
         return;
@@ -315,6 +359,8 @@ void TZuFormLayerBorder::CutBandImages(int AWidth, int AHeight) {
 // --- the windows ----------------------------------------------------------------------
 
 void TZuFormLayerBorder::FreeWindows() {
+    // No control may stay on a window that goes.
+    ReturnNCCtrls();
     LeftBorder.reset();
     TopBorder.reset();
     RightBorder.reset();
@@ -425,6 +471,7 @@ void TZuFormLayerBorder::MoveWithForm(int ALeft, int ATop) {
 
 void TZuFormLayerBorder::ShowWithForm(const TZuNCCtrlList* NCItems) {
     if (FFormClosed || !FForm) return;
+    if (NCItems != FNCCtrlList) ReturnNCCtrls();
     FNCCtrlList = NCItems;
     Show(FForm->GetLeft(), FForm->GetTop(), FForm->GetWidth(), FForm->GetHeight());
 }
@@ -490,4 +537,47 @@ void TZuFormLayerBorder::ReAlign() {
 void TZuFormLayerBorder::FreeLayerWindow() {
     FreeWindows();
     FNeedReCreateLayerWindow = true;
+}
+
+// --- the non-client controls on the top window ---------------------------------------
+
+void TZuFormLayerBorder::PaintNCCtrls(TzuFormLayerWindow* window, TBitmap32& canvas) {
+    if (!FNCCtrlList) return;
+    // The message loop is not run here: a message handled now could free
+    // this window, or the list, while it draws.
+    bool carried = false;
+    const int shift = FSize.GetLeft() + FSize.GetRight();
+    for (TZuSkinNCCtrlBase* control : *FNCCtrlList)
+        if (control->Form() != window) {
+            control->CarryOn(window, shift);
+            carried = true;
+        }
+    // A control's paint may grow it, which repaints and may re-enter.
+    for (std::uint32_t identity : TZuSkinNCCtrlBase::Identities(*FNCCtrlList))
+        if (TZuSkinNCCtrlBase* control = TZuSkinNCCtrlBase::FindByIdentity(identity);
+            control && control->GetVisible() && control->Form() == window)
+            control->Paint(canvas);
+    // The form's title band stops showing them.
+    if (carried) InvalidateFormNC();
+}
+
+void TZuFormLayerBorder::ReturnNCCtrls() {
+    if (!FNCCtrlList) return;
+    bool returned = false;
+    for (TZuSkinNCCtrlBase* control : *FNCCtrlList)
+        if (control->Carried()) {
+            control->ReturnHome();
+            returned = true;
+        }
+    if (returned) InvalidateFormNC();
+}
+
+void TZuFormLayerBorder::DropNCCtrlList() {
+    ReturnNCCtrls();
+    FNCCtrlList = nullptr;
+}
+
+void TZuFormLayerBorder::InvalidateFormNC() {
+    // Posted: the form's repaint reaches back into the top window.
+    if (HWND form = FormHandle()) PostMessageW(form, ZU_SKIN_NCPAINT, 0, 0);
 }

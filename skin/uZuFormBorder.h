@@ -29,9 +29,11 @@
 // - a size change of a hidden form does not bring its border back, and
 //   windows made while the border is minimized stay invisible.
 //
-// The form's non-client controls are kept (NCCtrlList) for the top window
-// of the opaque layout; drawing them there and passing them the mouse is
-// not done here.
+// In the opaque layout the top window is an outer title bar: it carries
+// the form's non-client controls (NCCtrlList) while it shows, draws them
+// into its picture and passes them the pointer; presses elsewhere on it
+// move the form. While it is hidden, and when it goes, the controls return
+// to the form's own title band.
 #pragma once
 
 #include "FrmForm.h"
@@ -106,6 +108,12 @@ protected:
 
 private:
     friend class TZuFormLayerBorder;
+    // The first visible carried control at `screenPoint`, or null.
+    TZuSkinNCCtrlBase* NCCtrlAt(LPARAM screenPoint);
+    void NCMouseMoved();
+    // A press (or release) goes to the control under the pointer; a press
+    // elsewhere starts a move of the form.
+    void NCButton(bool press, LPARAM screenPoint);
     TzuFormLayerWindow(TZuFormLayerBorder* AOwner, TCustomForm* AForm, bool Transparent);
 
     bool FTransparent;
@@ -165,6 +173,14 @@ public:
     void Show();
     void ReAlign();
     void FreeLayerWindow();
+    // The list goes away (its skinned form does): the controls go home first.
+    void DropNCCtrlList();
+
+    // --- the top window's controls (opaque layout) ----------------------------
+    // Moves the listed controls onto `window` and paints them into `canvas`.
+    void PaintNCCtrls(TzuFormLayerWindow* window, TBitmap32& canvas);
+    // Gives every carried control back to its form.
+    void ReturnNCCtrls();
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
@@ -182,6 +198,7 @@ private:
     bool FormMinimized() const;
     bool FormMaximized() const;
     void ForgetForm();
+    void InvalidateFormNC();
 
     TZuStretchKind FStretchKind = skAuto;
     bool FTransparent = true;

@@ -41,6 +41,8 @@ TZuSkinForm::TZuSkinForm(TComponent* owner) : TZuHookWindowProc(owner) {
 
 TZuSkinForm::~TZuSkinForm() {
     Unhook();
+    // A border that outlives this object must not keep walking its list.
+    if (FImageBorder) FImageBorder->DropNCCtrlList();
     // The controls outlive this object (the form owns them): they must not
     // report to it any more.
     for (TZuSkinNCCtrlBase* control : FNCCtrlList)
@@ -109,7 +111,10 @@ void TZuSkinForm::SetImageBorder(TZuFormLayerBorder* value) {
     if (FImageBorder) RemoveFreeNotification(FImageBorder);
     FImageBorder = value;
     if (!value) return;
+    // Each learns of the other's end, also as siblings on one form: the
+    // border walks this object's control list.
     FreeNotification(value);
+    value->FreeNotification(this);
     if (Designing() || !DestForm() || !DestForm()->Showing()) return;
     value->InitFrame(DestForm());
     value->CheckFormAlpha(false);
@@ -403,8 +408,11 @@ TZuSkinNCCtrlBase* TZuSkinForm::NCCtrlAt(LPARAM screenPoint) const {
     RECT window{};
     GetWindowRect(hwnd, &window);
     const POINT p{GetXParam(screenPoint) - window.left, GetYParam(screenPoint) - window.top};
+    // Controls carried by a border window are hit there, not here.
     for (TZuSkinNCCtrlBase* control : FNCCtrlList)
-        if (control->GetVisible() && Contains(control->ClientRect(), p)) return control;
+        if (control->Form() == DestForm() && control->GetVisible() &&
+            Contains(control->ClientRect(), p))
+            return control;
     return nullptr;
 }
 
@@ -422,7 +430,7 @@ void TZuSkinForm::AddNCCtrl(TMessage& message) {
     // The identity of a control that died while this message was queued
     // finds nothing.
     TZuSkinNCCtrlBase* control = TZuSkinNCCtrlBase::FindByIdentity(message.WParam);
-    if (!control || control->Form() != DestForm()) return;
+    if (!control || control->HomeForm() != DestForm()) return;
     if (std::find(FNCCtrlList.begin(), FNCCtrlList.end(), control) == FNCCtrlList.end())
         FNCCtrlList.push_back(control);
     control->SetParentObject(this);
@@ -432,7 +440,7 @@ void TZuSkinForm::AddNCCtrl(TMessage& message) {
 
 void TZuSkinForm::RemoveNCCtrl(TMessage& message) {
     TZuSkinNCCtrlBase* control = TZuSkinNCCtrlBase::FindByIdentity(message.WParam);
-    if (!control || control->Form() != DestForm()) return;
+    if (!control || control->HomeForm() != DestForm()) return;
     ForgetNCCtrl(control);
     delete control;
 }

@@ -316,7 +316,7 @@ void TZuSkinForm::PaintNCControls(TBitmap32& T) {
     // A control's paint may grow it, which repaints and may re-enter.
     for (std::uint32_t identity : TZuSkinNCCtrlBase::Identities(FNCCtrlList))
         if (TZuSkinNCCtrlBase* control = TZuSkinNCCtrlBase::FindByIdentity(identity);
-            control && control->GetVisible())
+            control && control->GetVisible() && control->Form() == DestForm())
             control->Paint(T);
 }
 

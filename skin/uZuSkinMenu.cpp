@@ -1,5 +1,6 @@
 #include "uZuSkinMenu.h"
 
+#include "uZuLayeredPicture.h"
 #include "uZuMenuHook.h"
 #include "uZuPngPictures.h"
 #include "uZuSkinFill.h"
@@ -43,30 +44,6 @@ std::unique_ptr<TZuSkinImage> FrameOf(StringView name, int index) {
     strip.SetCount(3);
     strip.SetImage(name);
     return strip.GetFrameImage(index);
-}
-
-// UpdateLayeredWindow takes premultiplied colours.
-void PushToWindow(HWND window, const TBitmap32& picture, const RECT& screen) {
-    TBitmap32 premultiplied;
-    premultiplied.SetSize(picture.Width(), picture.Height());
-    for (int y = 0; y < picture.Height(); ++y)
-        for (int x = 0; x < picture.Width(); ++x) {
-            const TColor32 c = picture.GetPixel(x, y);
-            const std::uint32_t a = AlphaOf(c);
-            premultiplied.SetPixel(x, y,
-                                   MakeColor32(static_cast<std::uint8_t>(RedOf(c) * a / 255),
-                                               static_cast<std::uint8_t>(GreenOf(c) * a / 255),
-                                               static_cast<std::uint8_t>(BlueOf(c) * a / 255),
-                                               static_cast<std::uint8_t>(a)));
-        }
-    POINT dst{screen.left, screen.top}, src{0, 0};
-    SIZE size{picture.Width(), picture.Height()};
-    BLENDFUNCTION blend;
-    blend.BlendOp = AC_SRC_OVER;
-    blend.SourceConstantAlpha = 255;
-    blend.AlphaFormat = AC_SRC_ALPHA;
-    UpdateLayeredWindow(window, nullptr, &dst, &size, premultiplied.Handle(), &src, 0, &blend,
-                        ULW_ALPHA);
 }
 
 } // namespace
@@ -249,7 +226,7 @@ void TZuSkinMenu::SkinDrawItem(TPersistent* Sender, TCanvas& ACanvas, const RECT
     rec->BgBmp32->DrawTo(picture, R, R);
     DrawItemContent(*picture, *item, C, State);
     if (last || (State & odSelected) || rec->Shown) {
-        PushToWindow(window, *picture, S);
+        ShowLayeredPicture(window, *picture, POINT{S.left, S.top});
         rec->Shown = true;
     }
 }

@@ -122,12 +122,43 @@ void TZuSkinNCCtrlBase::Detach() {
     FHooked = false;
 }
 
+void TZuSkinNCCtrlBase::CarryOn(TCustomForm* window, int rightShift) {
+    if (!window || window == FForm) return;
+    // Moving from one carrier to the next keeps the shift made once.
+    if (!FSourceForm) {
+        FSourceForm = FForm;
+        FCarryShift = FPos.GetAlign() == caRight ? rightShift : 0;
+        ShiftSetX(-FCarryShift);
+    }
+    // Enter and leave follow from the next pointer check against the new window.
+    FForm = window;
+}
+
+void TZuSkinNCCtrlBase::ReturnHome() {
+    if (!FSourceForm) return;
+    FForm = FSourceForm;
+    FSourceForm = nullptr;
+    ShiftSetX(FCarryShift);
+    FCarryShift = 0;
+}
+
+void TZuSkinNCCtrlBase::ShiftSetX(int dx) {
+    // From the set position, not the shown one: a maximized form's paint
+    // shows the control a pixel off, and that pixel must not stick.
+    const int x = FOldPos.x + dx;
+    FPos.SetXValue(x);
+    FOldPos.x = x;
+}
+
 HWND TZuSkinNCCtrlBase::FormHandle() const {
     return FForm ? FForm->HandleIfAllocated() : nullptr;
 }
 
 void TZuSkinNCCtrlBase::PostRegistration() {
-    if (HWND hwnd = FormHandle()) PostMessageW(hwnd, ZU_SKIN_ADDNCCTRL, FIdentity, 0);
+    // The list lives with the form, also while a border window carries the control.
+    if (TCustomForm* home = HomeForm())
+        if (HWND hwnd = home->HandleIfAllocated())
+            PostMessageW(hwnd, ZU_SKIN_ADDNCCTRL, FIdentity, 0);
 }
 
 bool TZuSkinNCCtrlBase::IsFormMaximized() const {
@@ -142,8 +173,10 @@ void TZuSkinNCCtrlBase::SetVisible(bool value) {
 }
 
 int TZuSkinNCCtrlBase::GetX() const {
-    if (FPos.GetAlign() == caLeft || !FForm) return FPos.GetXValue();
-    return FForm->GetWidth() - FPos.GetXValue();
+    // Anchored to the right of the form it was made for, also when carried.
+    TCustomForm* measure = FPos.Form() ? FPos.Form() : FForm;
+    if (FPos.GetAlign() == caLeft || !measure) return FPos.GetXValue();
+    return measure->GetWidth() - FPos.GetXValue();
 }
 
 int TZuSkinNCCtrlBase::GetY() const {
@@ -244,7 +277,9 @@ void TZuSkinNCCtrlBase::Invalidate() {
 }
 
 void TZuSkinNCCtrlBase::RemoveSelf() {
-    if (Dying() || !FForm) return;
+    TCustomForm* home = HomeForm();
+    if (Dying() || !home) return;
     // The form frees the control: nothing may touch it afterwards.
-    if (HWND hwnd = FormHandle()) SendMessageW(hwnd, ZU_SKIN_REMOVENCCTRL, FIdentity, 0);
+    if (HWND hwnd = home->HandleIfAllocated())
+        SendMessageW(hwnd, ZU_SKIN_REMOVENCCTRL, FIdentity, 0);
 }

@@ -88,7 +88,12 @@ public:
     bool GetHooked() const { return FHooked; }
     void SetHooked(bool value) { FHooked = value; }
     bool CursorEnter() const { return FMouseEnter; }
+    // The window the control is drawn on and measured against: its form,
+    // or the border window that carries it for the form.
     TCustomForm* Form() const { return FForm; }
+    // The form whose list holds the control, wherever it is drawn.
+    TCustomForm* HomeForm() const { return FSourceForm ? FSourceForm : FForm; }
+    bool Carried() const { return FSourceForm != nullptr; }
     // The identity message 3030 carries (never reused within the process).
     std::uint32_t Identity() const { return FIdentity; }
 
@@ -117,6 +122,13 @@ public:
     void RemoveSelf();
     // The skinned form is going away: forget it.
     void Detach();
+    // A border window above the form takes the control: it is drawn there
+    // and measured against that window. A right-anchored control moves by
+    // `rightShift` so that it keeps its distance from the window's right
+    // edge (the anchor is measured against the form's width).
+    void CarryOn(TCustomForm* window, int rightShift);
+    // Back onto the form, undoing the shift.
+    void ReturnHome();
 
     TNotifyEvent OnLMouseDown;
     TNotifyEvent OnLMouseUp;
@@ -141,6 +153,8 @@ protected:
     // The inside test and the enter/leave transitions for point P.
     void TrackPoint(POINT P);
     THintWindow& HintWindow() { return *FHintWindow; }
+    // Moves the set X position by dx.
+    void ShiftSetX(int dx);
     TTimer& PollTimer() { return *FTimer; }
 
 private:
@@ -156,6 +170,8 @@ private:
     bool FHooked = false;
     bool FMouseEnter = false;
     TCustomForm* FForm;
+    TCustomForm* FSourceForm = nullptr;
+    int FCarryShift = 0;
     std::uint32_t FIdentity;
 };
 

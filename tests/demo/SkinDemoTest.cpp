@@ -137,6 +137,46 @@ TEST_F(SkinDemo, BorderMenuSwitchesTheLayeredBorderToTheOpaqueLayout) {
         EXPECT_FALSE(exStyle(type) & WS_EX_TRANSPARENT) << type;
         EXPECT_TRUE(exStyle(type) & WS_EX_LAYERED) << type;
     }
+    // Its top band is now an outer title bar carrying the buttons and the
+    // menu bar, at their distances from the window's edges.
+    TzuFormLayerWindow* top = Demo->Border->Window(mpflTop);
+    RECT bar{};
+    GetWindowRect(top->Handle(), &bar);
+    EXPECT_EQ(bar.top, Window.top - 30);
+    EXPECT_EQ(bar.bottom - bar.top, 35);
+    for (TZuSkinNCCtrlBase* control : Demo->Skin->NCCtrlList())
+        EXPECT_EQ(control->Form(), top);
+    EXPECT_EQ(Demo->BtnClose->GetX(), (bar.right - bar.left) - 32);
+    TZuSkinNCMenuItem* border = Demo->Skin->MainMenu().MenuList()[2]->NCMenuItem;
+
+    // A click on its Border item opens the menu below it there; Enter turns
+    // the transparent layout back on, which remakes the windows, and the
+    // controls return to the form's own title band. The keys above left the item's click count mid-cycle; the pointer
+    // passing over it and away (polled) starts it afresh, as it would.
+    const POINT item{bar.left + border->GetX() + 5, bar.top + border->GetY() + 5};
+    for (POINT p : {item, POINT{item.x, bar.top + 200}}) {
+        platform::headless::MouseMove(p.x, p.y);
+        platform::headless::AdvanceClock(20);
+        PumpMessages();
+    }
+    RECT menu{};
+    MenuScript script({[&] {
+        GetWindowRect(GetOpenMenuWindow(), &menu);
+        for (UINT key : {VK_DOWN, VK_RETURN}) {
+            platform::headless::KeyDown(key);
+            platform::headless::KeyUp(key);
+        }
+    }});
+    platform::headless::Click(item.x, item.y);
+    EXPECT_FALSE(script.ForcedClose());
+    PumpMessages();
+    EXPECT_EQ(menu.left, bar.left + border->GetX() - Demo->MenuSkin->GetBorderOffset());
+    EXPECT_EQ(menu.top, bar.top + border->GetY() + border->Pos().GetHeight());
+    EXPECT_EQ(Demo->StatusText(), u"Transparent border: on");
+    EXPECT_TRUE(Demo->Border->GetTransparent());
+    for (TZuSkinNCCtrlBase* control : Demo->Skin->NCCtrlList())
+        EXPECT_EQ(control->Form(), Demo);
+    EXPECT_EQ(Demo->BtnClose->GetX(), Width() - 32);
 }
 
 TEST_F(SkinDemo, TitleButtonsMaximizeAndClose) {

@@ -1,13 +1,15 @@
 // The skin demo on a virtual display under a compositing manager, driven by
 // real pointer and key events: a title-band button maximizes and restores,
 // the menu bar opens by click and by Alt with a letter, arrows, Enter and
-// Esc work inside it, and Ctrl+O runs Open. Screenshots of the demo with a
-// menu open are left beside the test binary, in screenshots/.
+// Esc work inside it, Ctrl+O runs Open, and with the opaque border the
+// outer title bar carries the buttons and the menu bar. Screenshots of the
+// demo with a menu open are left beside the test binary, in screenshots/.
 #include "DisplaySupport.h"
 #include "FrmApplication.h"
 #include "MenuScript.h"
 #include "PumpSupport.h"
 #include "SkinDemo.h"
+#include "uZuFormBorder.h"
 #include "WinHeadless.h"
 #include "WinX11.h"
 #include "X11Compositor.h"
@@ -173,6 +175,47 @@ TEST_F(SkinDemoX11, KeyboardChoosesARadioItemAndCtrlORunsOpen) {
     Shell("xdotool key ctrl+o");
     EXPECT_TRUE(WaitForStatus(u"Open"));
     EXPECT_EQ(GetOpenMenuWindow(), nullptr);
+}
+
+TEST_F(SkinDemoX11, OpaqueBorderCarriesTheMenuBarAndItsMenuOpensFromThere) {
+    // Border: Transparent border (checked); Enter turns it off.
+    MenuScript toggle({[] { Shell("xdotool key Down Return"); }, [] {}}, 400);
+    Shell("xdotool key alt+b");
+    ASSERT_TRUE(WaitForStatus(u"Transparent border: off"));
+    Settle();
+    TzuFormLayerWindow* top = Demo->Border->Window(mpflTop);
+    ASSERT_NE(top, nullptr);
+    const TZuSkinNCMenuItem* file = Demo->Skin->MainMenu().MenuList().at(0)->NCMenuItem;
+    ASSERT_EQ(file->Form(), top);
+    RECT bar{};
+    GetWindowRect(top->Handle(), &bar);
+    const RECT r = file->ClientRect();
+    Shell("xdotool mousemove " + std::to_string(bar.left + (r.left + r.right) / 2) + " " +
+          std::to_string(bar.top + (r.top + r.bottom) / 2));
+    Settle(100);
+    HWND opened = nullptr;
+    RECT menu{};
+    const std::string shot = ScreenshotDir() + "/skin_demo_outer_bar_menu_open.png";
+    MenuScript script({[&] {
+                           opened = GetOpenMenuWindow();
+                           GetWindowRect(opened, &menu);
+                           Shell("xdotool key Down");
+                       },
+                       [] {},
+                       [&] {
+                           GdiFlush();
+                           Shell("import -window root " + shot);
+                           Shell("xdotool key Return");
+                       },
+                       [] {}},
+                      400);
+    Shell("xdotool click 1");
+    EXPECT_TRUE(WaitForStatus(u"Open"));
+    EXPECT_FALSE(script.ForcedClose());
+    ASSERT_NE(opened, nullptr);
+    // Below the item on the outer bar, not below the form's own title band.
+    EXPECT_EQ(menu.top, bar.top + r.bottom);
+    EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
 } // namespace

@@ -145,6 +145,19 @@ TEST(Component, OwnerTeardownTellsSiblingsOfComponentsTheyAskedAbout) {
     delete new TComponent(&owner);
     owner.DestroyComponents();
     EXPECT_EQ(seen, nullptr);
+
+    // The same when the target also watches a component elsewhere and that
+    // one goes first: forgetting it keeps what the sibling asked for.
+    TComponent elsewhere;
+    auto* watcher = new TReporting(&owner);
+    watcher->Seen = &seen;
+    seen = reinterpret_cast<TComponent*>(1);
+    auto* target = new THolder(&owner);
+    watcher->SetTarget(target);
+    target->SetTarget(&elsewhere);
+    target->SetTarget(nullptr);
+    owner.DestroyComponents();
+    EXPECT_EQ(seen, nullptr);
 }
 
 TEST(Component, NamesAreIdentifiersUniqueWithinTheOwner) {

@@ -5,6 +5,7 @@
 #include "GR32_Bindings_zu.h"
 #include "SkinTestSupport.h"
 #include "uZuFormBorder.h"
+#include "uZuSkinNCButton.h"
 
 namespace {
 
@@ -397,6 +398,179 @@ TEST_F(FormBorder, FreedFormOrBorderLeavesNothingDangling) {
     other->MoveWithForm(0, 0);
     other->SetBoundsWithForm();
     delete other;
+}
+
+// The opaque layout's top window as an outer title bar carrying the form's
+// non-client buttons: a 35-pixel band (30 outside the form, 5 inside).
+class BorderTitleBar : public FormBorder {
+protected:
+    void SetUp() override {
+        FormBorder::SetUp();
+        Make([](TZuFormLayerBorder& b) {
+            b.SetTransparent(false);
+            b.SetSize(TZuBorderSize(8, 30, 8, 8));
+        });
+        Close = MakeButton(caRight, 30);
+        Pin = MakeButton(caLeft, 10);
+    }
+    // A close button (28 x 22) at YValue 3, registered with the skinned form.
+    TZuSkinNCButton* MakeButton(TNCCtrlAlign align, int x) {
+        auto* button = new TZuSkinNCButton(Form);
+        button->Picture().SetImage(u"ZuSkinBtn_close");
+        button->Pos().SetAlign(align);
+        button->Pos().SetXValue(x);
+        button->Pos().SetYValue(3);
+        Settle();
+        return button;
+    }
+    TzuFormLayerWindow* Top() const { return Border->Window(mpflTop); }
+    // Screen point of pixel (x, y) of the top window.
+    POINT OnTop(int x, int y) const {
+        const RECT rc = Rect(mpflTop);
+        return POINT{rc.left + x, rc.top + y};
+    }
+    // Pixels of the 22 x 22 square at (x, y) that differ between two pictures.
+    static int Differing(const platform::win::WindowPicture& a,
+                         const platform::win::WindowPicture& b, int x, int y) {
+        int n = 0;
+        for (int j = y; j < y + 22; ++j)
+            for (int i = x; i < x + 22; ++i)
+                n += a.At(i, j) != b.At(i, j);
+        return n;
+    }
+    bool OnTheForm(const TZuSkinNCButton* b) const { return b->Form() == Form && !b->Carried(); }
+
+    TZuSkinNCButton* Close = nullptr;
+    TZuSkinNCButton* Pin = nullptr;
+};
+
+TEST_F(BorderTitleBar, ButtonsMoveOntoTheTopWindowAndKeepTheirDistanceFromItsEdges) {
+    ExpectRect(mpflTop, kX - 8, kY - 30, kW + 16, 35);
+    for (TZuSkinNCButton* b : {Close, Pin}) {
+        EXPECT_EQ(b->Form(), Top());
+        EXPECT_EQ(b->HomeForm(), Form);
+    }
+    // Right-anchored: 30 from the top window's right edge, as it was from
+    // the form's; the anchor value took the border's width off once.
+    EXPECT_EQ(Close->Pos().GetXValue(), 30 - 16);
+    EXPECT_EQ(Close->GetX(), kW + 16 - 30);
+    EXPECT_EQ(Pin->GetX(), 10);
+    // Further paints and a new window size do not shift it again.
+    Skin->InvalidateNC();
+    SetWindowPos(Form->Handle(), nullptr, 0, 0, kW + 40, kH, SWP_NOMOVE | SWP_NOZORDER);
+    Settle();
+    EXPECT_EQ(Close->Pos().GetXValue(), 30 - 16);
+    EXPECT_EQ(Close->GetX(), kW + 40 + 16 - 30);
+}
+
+TEST_F(BorderTitleBar, TopWindowShowsTheButtonsAndTheFormsTitleBandDoesNot) {
+    const int x = Close->GetX();
+    const auto withButtons = Picture(mpflTop);
+    const auto formWith = platform::win::CaptureWindow(Form->Handle());
+    Close->SetVisible(false);
+    Pin->SetVisible(false);
+    Settle();
+    const auto without = Picture(mpflTop);
+    const auto formWithout = platform::win::CaptureWindow(Form->Handle());
+    EXPECT_GT(Differing(withButtons, without, x, 3), 40); // the glyph of a cross
+    EXPECT_GT(Differing(withButtons, without, 10, 3), 40);
+    // Nothing of them in the form's own band, neither where they stood
+    // nor where the top window's coordinates would put them.
+    EXPECT_EQ(Differing(formWith, formWithout, kW - 30, 3), 0);
+    EXPECT_EQ(Differing(formWith, formWithout, x, 3), 0);
+    EXPECT_EQ(Differing(formWith, formWithout, 10, 3), 0);
+}
+
+TEST_F(BorderTitleBar, PressAndReleaseOnAButtonClickItWithoutMovingTheForm) {
+    int clicks = 0;
+    Close->OnClick = [&](TPersistent*) { ++clicks; };
+    const POINT p = OnTop(Close->GetX() + 10, 3 + 10);
+    platform::headless::MouseMove(p.x, p.y);
+    Settle();
+    EXPECT_TRUE(Close->CursorEnter());
+    EXPECT_EQ(Close->State(), bsHot);
+    platform::headless::MouseDown();
+    Settle();
+    EXPECT_EQ(Close->State(), bsPressed);
+    platform::headless::MouseMove(p.x + 30, p.y + 20); // a drag would follow this
+    platform::headless::MouseMove(p.x, p.y);
+    platform::headless::MouseUp();
+    Settle();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(Close->State(), bsHot);
+    RECT rc{};
+    GetWindowRect(Form->Handle(), &rc);
+    EXPECT_EQ(rc.left, kX);
+    EXPECT_EQ(rc.top, kY);
+    // Beside the buttons the band still moves the form.
+    const RECT moved = DragTopBandBy(25, 15);
+    EXPECT_EQ(moved.left, kX + 25);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(Close->Form(), Top());
+}
+
+TEST_F(BorderTitleBar, ButtonsGoBackToTheFormWhileTheBorderIsHiddenOrGone) {
+    SendMessageW(Form->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    Settle();
+    // A maximized form keeps its buttons in its own title band.
+    EXPECT_TRUE(OnTheForm(Close));
+    EXPECT_TRUE(OnTheForm(Pin));
+    EXPECT_EQ(Close->Pos().GetXValue(), 30 - 1); // a maximized form's paint shows it a pixel off
+    SendMessageW(Form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    Settle();
+    EXPECT_EQ(Close->Form(), Top());
+    EXPECT_EQ(Close->Pos().GetXValue(), 30 - 16);
+
+    // New windows take them over from the old ones; the transparent
+    // layout leaves them on the form.
+    Border->FreeLayerWindow();
+    EXPECT_TRUE(OnTheForm(Close));
+    Border->ShowWithForm(&Skin->NCCtrlList());
+    EXPECT_EQ(Close->Form(), Top());
+    Border->SetTransparent(true);
+    Border->FreeLayerWindow();
+    Border->ShowWithForm(&Skin->NCCtrlList());
+    Settle();
+    EXPECT_TRUE(OnTheForm(Close));
+    EXPECT_EQ(Close->Pos().GetXValue(), 30);
+
+    Border->SetTransparent(false);
+    Border->FreeLayerWindow();
+    Border->ShowWithForm(&Skin->NCCtrlList());
+    EXPECT_EQ(Close->Form(), Top());
+    delete Border;
+    Border = nullptr;
+    EXPECT_TRUE(OnTheForm(Close));
+    EXPECT_EQ(Close->GetX(), kW - 30);
+}
+
+TEST_F(BorderTitleBar, CarriedButtonsStillBelongToTheirForm) {
+    // Removal reaches the form's list, not the window that carries it.
+    Pin->RemoveSelf();
+    ASSERT_EQ(Skin->NCCtrlList().size(), 1u);
+    // A button made now registers with the form and is carried at once.
+    TZuSkinNCButton* late = MakeButton(caRight, 60);
+    EXPECT_EQ(Skin->NCCtrlList().size(), 2u);
+    EXPECT_EQ(late->Form(), Top());
+    delete late;
+    EXPECT_EQ(Skin->NCCtrlList().size(), 1u);
+    Border->SetAlphaBlend(); // walks the list without the dead button
+    // A skinned form that goes first takes its list from the border.
+    delete Skin;
+    Skin = nullptr;
+    EXPECT_EQ(Border->NCCtrlList(), nullptr);
+    EXPECT_TRUE(OnTheForm(Close));
+    Border->SetAlphaBlend();
+}
+
+TEST_F(BorderTitleBar, DrawingRunsNoQueuedMessage) {
+    // A message handled while the top window draws could free that window
+    // under it: drawing leaves the queue alone.
+    PostMessageW(Form->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    Top()->DrawSelf(0);
+    EXPECT_FALSE(Border->Minimized());
+    MSG msg{};
+    EXPECT_TRUE(PeekMessageW(&msg, Form->Handle(), WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE));
 }
 
 } // namespace

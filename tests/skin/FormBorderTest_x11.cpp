@@ -2,12 +2,14 @@
 // screen shows each border pixel composited over what lies below (within
 // one step per channel), the border stands below its form, the transparent
 // layout takes no pointer input, and a drag on the opaque layout moves the
-// form with its border. Leaves a screenshot in the build folder.
+// form with its border, and a button carried by the opaque top band takes
+// real clicks. Leaves screenshots in the build folder.
 #include "PumpSupport.h"
 #include "SkinTestSupport.h"
 #include "WinX11.h"
 #include "X11Compositor.h"
 #include "uZuFormBorder.h"
+#include "uZuSkinNCButton.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -63,7 +65,8 @@ protected:
     void StartCompositor() { testing_support::StartCompositor(FDisplay, FCompositor); }
 
     // A plain opaque window below everything, then the skinned form with its border.
-    void Make(bool transparent, const char16_t* picture = kPicture) {
+    void Make(bool transparent, const char16_t* picture = kPicture,
+              const TZuBorderSize& size = TZuBorderSize()) {
         Background = new TForm(Application());
         Background->SetBorderStyle(bsNone);
         Background->SetColor(static_cast<TColor>(0x50A028)); // RGB(40, 160, 80)
@@ -76,6 +79,7 @@ protected:
         Border = new TZuFormLayerBorder(Form);
         Border->SetImage(picture);
         Border->SetTransparent(transparent);
+        Border->SetSize(size);
         skin->SetImageBorder(Border);
         Form->ShowForm();
         Settle(400);
@@ -188,7 +192,11 @@ protected:
         EXPECT_EQ(checked, (kW + 16) * (kH + 16) - kW * kH);
         EXPECT_EQ(mismatches, 0) << "first at " << first;
 
-        const std::string shot = std::string(IP_SCREENSHOT_DIR) + "/" + shotName;
+        SaveScreenshot(shotName);
+    }
+    // The background's part of the screen, into the build folder.
+    static void SaveScreenshot(const std::string& name) {
+        const std::string shot = std::string(IP_SCREENSHOT_DIR) + "/" + name;
         std::system(("import -window root -crop " + std::to_string(kBgW) + "x" +
                      std::to_string(kBgH) + "+" + std::to_string(kBgX) + "+" +
                      std::to_string(kBgY) + " '" + shot + "'")
@@ -251,6 +259,35 @@ TEST_F(FormBorderX11, DraggingTheOpaqueBorderMovesFormAndBorder) {
     XTranslateCoordinates(FDisplay, top, DefaultRootWindow(FDisplay), 0, 0, &x, &y, &child);
     EXPECT_EQ(x, kX + 30 - 8);
     EXPECT_EQ(y, kY + 30 - 8);
+}
+
+TEST_F(FormBorderX11, ButtonOnTheOpaqueTopBandTakesRealClicks) {
+    // A 35-pixel outer title bar with a close button 30 pixels from its right edge.
+    Make(false, kPicture, TZuBorderSize(8, 30, 8, 8));
+    auto* button = new TZuSkinNCButton(Form);
+    button->Picture().SetImage(u"ZuSkinBtn_close");
+    button->Pos().SetAlign(caRight);
+    button->Pos().SetXValue(30);
+    button->Pos().SetYValue(3);
+    int clicks = 0;
+    button->OnClick = [&](TPersistent*) { ++clicks; };
+    Settle(300);
+    TzuFormLayerWindow* top = Border->Window(mpflTop);
+    ASSERT_EQ(button->Form(), top);
+    RECT rc{};
+    GetWindowRect(top->Handle(), &rc);
+    const int x = rc.left + button->GetX() + 14, y = rc.top + 3 + 11;
+    EXPECT_EQ(x, kX - 8 + kW + 16 - 30 + 14);
+    const std::string click = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                              " sleep 0.3 click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }, 5000));
+    EXPECT_EQ(button->State(), bsHot);
+    Settle(200);
+    GetWindowRect(Form->Handle(), &rc);
+    EXPECT_EQ(rc.left, kX);
+    EXPECT_EQ(rc.top, kY);
+    SaveScreenshot("skin_border_titlebar_x11.png");
 }
 
 } // namespace

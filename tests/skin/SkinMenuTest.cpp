@@ -7,6 +7,7 @@
 #include "uZuPngPictures.h"
 #include "uZuSkinMenu.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -57,10 +58,15 @@ protected:
     TPopupMenu* Popup = nullptr;
 };
 
+
+// What a layered window must receive: each colour channel scaled by the
+// alpha, rounded to nearest.
 std::uint32_t Premultiplied(TColor32 c) {
     const std::uint32_t a = AlphaOf(c);
-    return a << 24 | (RedOf(c) * a / 255) << 16 | (GreenOf(c) * a / 255) << 8 |
-           (BlueOf(c) * a / 255);
+    const auto scale = [a](std::uint32_t v) {
+        return static_cast<std::uint32_t>(std::lround(v * a / 255.0));
+    };
+    return a << 24 | scale(RedOf(c)) << 16 | scale(GreenOf(c)) << 8 | scale(BlueOf(c));
 }
 
 void PressKey(UINT vk) {
