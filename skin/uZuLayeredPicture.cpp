@@ -3,6 +3,9 @@
 #include "WinGdiConst.h"
 #include "WinLayered.h"
 
+namespace {
+
+// Straight alpha to premultiplied, rounded to nearest.
 TColor32 PremultipliedColor(TColor32 color) {
     const TColor32 a = color >> 24;
     if (a == 255) return color;
@@ -10,6 +13,8 @@ TColor32 PremultipliedColor(TColor32 color) {
     return a << 24 | scale((color >> 16) & 0xFF) << 16 | scale((color >> 8) & 0xFF) << 8 |
            scale(color & 0xFF);
 }
+
+} // namespace
 
 void ShowLayeredPicture(HWND window, const TBitmap32& picture, POINT at, BYTE constantAlpha) {
     TBitmap32 copy;

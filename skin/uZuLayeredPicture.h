@@ -10,6 +10,3 @@
 // empty picture leaves the window without content.
 void ShowLayeredPicture(HWND window, const TBitmap32& picture, POINT at,
                         BYTE constantAlpha = 255);
-
-// Straight alpha to premultiplied, rounded to nearest.
-TColor32 PremultipliedColor(TColor32 color);

@@ -108,7 +108,11 @@ int TZuSkinForm::WindowHeight() const {
 
 void TZuSkinForm::SetImageBorder(TZuFormLayerBorder* value) {
     if (FImageBorder == value) return;
-    if (FImageBorder) RemoveFreeNotification(FImageBorder);
+    if (FImageBorder) {
+        // The old border stops carrying the controls of this form.
+        FImageBorder->DropNCCtrlList();
+        RemoveFreeNotification(FImageBorder);
+    }
     FImageBorder = value;
     if (!value) return;
     // Each learns of the other's end, also as siblings on one form: the

@@ -83,6 +83,33 @@ protected:
     bool WaitForStatus(const String& status) {
         return PumpUntil([&] { return Demo->StatusText() == status; });
     }
+    // With the pointer on the File item: a click opens its menu, a
+    // screenshot is taken with the first item highlighted, and Return runs
+    // Open. The open menu's rectangle.
+    RECT ClickOpensFileAndRunsOpen(const std::string& shotName) {
+        HWND opened = nullptr;
+        RECT menu{};
+        const std::string shot = ScreenshotDir() + "/" + shotName;
+        MenuScript script({[&] {
+                               opened = GetOpenMenuWindow();
+                               GetWindowRect(opened, &menu);
+                               Shell("xdotool key Down");
+                           },
+                           [] {}, // the key arrives and the highlight is drawn
+                           [&] {
+                               GdiFlush();
+                               Shell("import -window root " + shot);
+                               Shell("xdotool key Return");
+                           },
+                           [] {}},
+                          400);
+        Shell("xdotool click 1");
+        EXPECT_TRUE(WaitForStatus(u"Open"));
+        EXPECT_FALSE(script.ForcedClose());
+        EXPECT_NE(opened, nullptr);
+        EXPECT_TRUE(std::filesystem::exists(shot));
+        return menu;
+    }
 
     TSkinDemoForm* Demo = nullptr;
     RECT Window{};
@@ -112,25 +139,7 @@ TEST_F(SkinDemoX11, MenuOpensByClickAndEnterRunsTheSelectedItem) {
     const POINT file = BarItemMiddle(0);
     MoveTo(file.x, file.y);
     Settle(100);
-    HWND opened = nullptr;
-    const std::string shot = ScreenshotDir() + "/skin_demo_menu_open.png";
-    MenuScript script({[&] {
-                           opened = GetOpenMenuWindow();
-                           Shell("xdotool key Down");
-                       },
-                       [] {}, // the key arrives and the highlight is drawn
-                       [&] {
-                           GdiFlush();
-                           Shell("import -window root " + shot);
-                           Shell("xdotool key Return");
-                       },
-                       [] {}},
-                      400);
-    Shell("xdotool click 1");
-    EXPECT_TRUE(WaitForStatus(u"Open"));
-    EXPECT_FALSE(script.ForcedClose());
-    EXPECT_NE(opened, nullptr);
-    EXPECT_TRUE(std::filesystem::exists(shot));
+    ClickOpensFileAndRunsOpen("skin_demo_menu_open.png");
 }
 
 TEST_F(SkinDemoX11, AltLetterOpensTheMenuAndArrowsWalkIntoTheSubMenu) {
@@ -193,29 +202,9 @@ TEST_F(SkinDemoX11, OpaqueBorderCarriesTheMenuBarAndItsMenuOpensFromThere) {
     Shell("xdotool mousemove " + std::to_string(bar.left + (r.left + r.right) / 2) + " " +
           std::to_string(bar.top + (r.top + r.bottom) / 2));
     Settle(100);
-    HWND opened = nullptr;
-    RECT menu{};
-    const std::string shot = ScreenshotDir() + "/skin_demo_outer_bar_menu_open.png";
-    MenuScript script({[&] {
-                           opened = GetOpenMenuWindow();
-                           GetWindowRect(opened, &menu);
-                           Shell("xdotool key Down");
-                       },
-                       [] {},
-                       [&] {
-                           GdiFlush();
-                           Shell("import -window root " + shot);
-                           Shell("xdotool key Return");
-                       },
-                       [] {}},
-                      400);
-    Shell("xdotool click 1");
-    EXPECT_TRUE(WaitForStatus(u"Open"));
-    EXPECT_FALSE(script.ForcedClose());
-    ASSERT_NE(opened, nullptr);
+    const RECT menu = ClickOpensFileAndRunsOpen("skin_demo_outer_bar_menu_open.png");
     // Below the item on the outer bar, not below the form's own title band.
     EXPECT_EQ(menu.top, bar.top + r.bottom);
-    EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
 } // namespace

@@ -555,6 +555,12 @@ TEST_F(BorderTitleBar, CarriedButtonsStillBelongToTheirForm) {
     delete late;
     EXPECT_EQ(Skin->NCCtrlList().size(), 1u);
     Border->SetAlphaBlend(); // walks the list without the dead button
+    // A border that is replaced gives the buttons back at once.
+    Skin->SetImageBorder(nullptr);
+    EXPECT_EQ(Border->NCCtrlList(), nullptr);
+    EXPECT_TRUE(OnTheForm(Close));
+    Skin->SetImageBorder(Border); // shows it again, with the list
+    EXPECT_EQ(Close->Form(), Top());
     // A skinned form that goes first takes its list from the border.
     delete Skin;
     Skin = nullptr;
