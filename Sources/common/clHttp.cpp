@@ -66,9 +66,19 @@ void RemoveFields(TStrings& AHeader, StringView AName) {
 }
 
 // The target on the request line: the absolute URL for a proxy, the path
-// (with the query) for the origin itself.
+// (with the query) for the origin itself. The URL's user and password are
+// for the origin's authorization only: on the request line the proxy would
+// read them in clear.
 String RequestTarget(const TclUrlParser& AUrl, bool AViaProxy) {
-    String target = AViaProxy ? AUrl.GetAbsoluteUri() : AUrl.GetAbsolutePath();
+    String target;
+    if (AViaProxy) {
+        TclUrlParser hop(AUrl);
+        hop.SetUserName(u"");
+        hop.SetPassword(u"");
+        target = hop.GetAbsoluteUri();
+    } else {
+        target = AUrl.GetAbsolutePath();
+    }
     if (target.empty()) target = u"/";
     return target;
 }

@@ -196,15 +196,23 @@ TEST(HttpProxyFault, DigestChallengeIsAnsweredOnTheSameConnection) {
 // gets the path, as the proxy rewrites the request line before passing it
 // on, so the answer to the origin's 401 signs the path. The scripted proxy
 // grants the request only when the uri is the target it received on its hop
-// and the response verifies.
+// and the response verifies. Credentials in the URL answer the origin but
+// appear neither on the request line nor in the uri.
 TEST(HttpProxyFault, DigestThroughAProxySignsTheTargetOfItsHop) {
     struct TCase {
         std::string Url;
         bool Proxy;
+        std::string Target;
     } cases[] = {
-        {"http://origin.test:8080/data.json?city=Brno&days=1", true},
-        {"http://origin.test/data.json", true},
-        {"http://origin.test:8080/data.json?city=Brno", false},
+        {"http://origin.test:8080/data.json?city=Brno&days=1", true,
+         "http://origin.test:8080/data.json?city=Brno&days=1"},
+        {"http://origin.test/data.json", true, "http://origin.test/data.json"},
+        {"http://origin.test:8080/data.json?city=Brno", false,
+         "http://origin.test:8080/data.json?city=Brno"},
+        {"http://user:secret@origin.test:8080/data.json", true,
+         "http://origin.test:8080/data.json"},
+        {"http://user:secret@origin.test:8080/data.json?city=Brno", false,
+         "http://origin.test:8080/data.json?city=Brno"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Url + (c.Proxy ? " 407" : " 401"));
@@ -236,8 +244,10 @@ TEST(HttpProxyFault, DigestThroughAProxySignsTheTargetOfItsHop) {
                            FaultServer::ReceiveHead(), check});
         TclHttp http;
         http.SetTimeOut(5000);
-        http.SetUserName(u"user");
-        http.SetPassword(u"secret");
+        if (c.Url.find('@') == std::string::npos) {
+            http.SetUserName(u"user");
+            http.SetPassword(u"secret");
+        }
         TclHttpProxySettings settings;
         settings.SetServer(u"127.0.0.1");
         settings.SetPort(proxy.Port());
@@ -250,7 +260,7 @@ TEST(HttpProxyFault, DigestThroughAProxySignsTheTargetOfItsHop) {
             ADD_FAILURE() << "refused: " << e.ErrorCode();
         }
         proxy.Join();
-        EXPECT_EQ(target, c.Url);
+        EXPECT_EQ(target, c.Target);
         EXPECT_EQ(DigestItem(answer, "uri"), hopTarget);
         EXPECT_EQ(DigestItem(answer, "response"), expected);
     }
