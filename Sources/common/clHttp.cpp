@@ -65,6 +65,24 @@ void RemoveFields(TStrings& AHeader, StringView AName) {
         fields.RemoveField(AName);
 }
 
+// The target on the request line: the absolute URL for a proxy, the path
+// (with the query) for the origin itself. The URL's user and password are
+// for the origin's authorization only: on the request line the proxy would
+// read them in clear.
+String RequestTarget(const TclUrlParser& AUrl, bool AViaProxy) {
+    String target;
+    if (AViaProxy) {
+        TclUrlParser hop(AUrl);
+        hop.SetUserName(u"");
+        hop.SetPassword(u"");
+        target = hop.GetAbsoluteUri();
+    } else {
+        target = AUrl.GetAbsolutePath();
+    }
+    if (target.empty()) target = u"/";
+    return target;
+}
+
 bool IsRedirect(int AStatusCode) {
     return AStatusCode >= 300 && AStatusCode < 400 && AStatusCode != 304 && AStatusCode != 305;
 }
@@ -466,9 +484,7 @@ void TclHttp::BuildRequestHeader(TStrings& ARequestHeader, std::int64_t ABodySiz
     TclHttpUtils::RemoveRequestLine(ARequestHeader);
     TclHttpUtils::RemoveHeaderTrailer(ARequestHeader);
     const bool viaProxy = ProxyServesRequest();
-    String target = viaProxy ? FAttemptUri : FUrl->GetAbsolutePath();
-    if (target.empty()) target = u"/";
-    ARequestHeader.Insert(0, FMethod + u" " + target +
+    ARequestHeader.Insert(0, FMethod + u" " + RequestTarget(*FUrl, viaProxy) +
                                  (FHttpVersion == hvHttp1_0 ? u" HTTP/1.0" : u" HTTP/1.1"));
 
     TclHeaderFieldList fields;
@@ -639,9 +655,13 @@ bool TclHttp::Authorize(TExchange& AExchange, bool AProxy, const TStrings& AChal
         userName = EffectiveUserName();
         password = EffectivePassword();
     }
+    // Digest signs the target: the proxy compares it with the absolute URL on
+    // its request line. The origin gets the path, as the proxy rewrites the
+    // request line before passing it on, so its answer signs the path.
+    const String target = AProxy ? RequestTarget(*FUrl, true) : String();
     String value;
     if (!TclHttpAuthorization::Authorize(*FUrl, FMethod, userName, password, AChallenge, this,
-                                         AStartNewConnection, value))
+                                         AStartNewConnection, value, target))
         return false;
     TclHttpUtils::SetAuthorizationField(AProxy ? u"Proxy-Authorization" : u"Authorization", value,
                                         AExchange.RequestHeader);

@@ -39,8 +39,9 @@ public:
     // identity of the requesting client: schemes that need several round
     // trips keep their state per client. ARequestTarget is the target of
     // the request line when the URL's AbsolutePath is not (a CONNECT's
-    // "host:port"); schemes that sign the target (Digest) take it. Errors of
-    // the security provider pass out as EclSSPIError.
+    // "host:port", the absolute URL of a request to a proxy); schemes that
+    // sign the target (Digest) take it. Errors of the security provider pass
+    // out as EclSSPIError.
     static bool Authorize(const TclUrlParser& AUrl, StringView AMethod, StringView AUserName,
                           StringView APassword, const TStrings& AuthChallenge, const void* AContext,
                           bool& AStartNewConnection, String& AuthValue,

@@ -109,6 +109,8 @@ TEST(HttpClientFault, UnanswerableChallenge) {
 // Through a proxy: the absolute URI as target, the host in ASCII form (an
 // IPv6 literal in brackets), the port in Host only when it is not the
 // scheme's own, no fragment, Proxy-Connection, and Basic proxy credentials.
+// The origin's credentials in the URL stay out of the target and Host: the
+// proxy would read them in clear.
 TEST(HttpClientFault, RequestThroughProxy) {
     struct TCase {
         std::string Url;
@@ -122,6 +124,10 @@ TEST(HttpClientFault, RequestThroughProxy) {
          "Host: [2001:db8::1]:8080\r\n"},
         {"http://example.test:443/z", "GET http://example.test:443/z HTTP/1.1",
          "Host: example.test:443\r\n"},
+        {"http://user:pw@origin.test:8080/x", "GET http://origin.test:8080/x HTTP/1.1",
+         "Host: origin.test:8080\r\n"},
+        {"http://user@origin.test/x?q=1", "GET http://origin.test/x?q=1 HTTP/1.1",
+         "Host: origin.test\r\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Url);
@@ -143,6 +149,7 @@ TEST(HttpClientFault, RequestThroughProxy) {
         EXPECT_NE(got.find("Proxy-Connection: Keep-Alive\r\n"), std::string::npos);
         EXPECT_NE(got.find("Proxy-Authorization: Basic cDpx\r\n"), std::string::npos);
         EXPECT_EQ(got.find("frag"), std::string::npos);
+        EXPECT_EQ(got.find("user"), std::string::npos) << got;
     }
 }
 

@@ -2,10 +2,13 @@
 // answer on demand: redirects, interim and other non-2xx answers to CONNECT,
 // a 200 followed in the same packet by the target's first bytes, a Digest
 // 407 answered on the same connection, a port change between two tunnels,
-// and a kept-alive connection that died between two tunnels.
+// and a kept-alive connection that died between two tunnels. Also plain
+// http through a proxy that checks a Digest answer as strictly as the
+// tunnel's.
 #include "FaultServer.h"
 #include "PeerProcess.h"
 
+#include "clHttp.h"
 #include "clHttpProxy.h"
 
 #include "RtlStream.h"
@@ -53,6 +56,21 @@ std::string Md5Hex(const std::string& AText) {
         testing_support::RunCommand("printf '%s' '" + AText + "' | openssl md5 -r", &status);
     EXPECT_EQ(status, 0);
     return out.substr(0, 32);
+}
+
+// The last request head in `AText`, which ends with one.
+std::string LastHead(const std::string& AText) {
+    const std::size_t end = AText.size() < 8 ? std::string::npos : AText.size() - 5;
+    const std::size_t previous = AText.rfind("\r\n\r\n", end);
+    return previous == std::string::npos ? AText : AText.substr(previous + 4);
+}
+
+// The value of field `AName` in a request head; empty when it is not there.
+std::string Field(const std::string& AHead, const std::string& AName) {
+    std::size_t at = AHead.find("\r\n" + AName + ": ");
+    if (at == std::string::npos) return {};
+    at += AName.size() + 4;
+    return AHead.substr(at, AHead.find("\r\n", at) - at);
 }
 
 int Count(const std::string& AText, const std::string& APart) {
@@ -171,6 +189,81 @@ TEST(HttpProxyFault, DigestChallengeIsAnsweredOnTheSameConnection) {
         Md5Hex(Md5Hex("user:proxy:secret") + ":abc:" + DigestItem(answer, "nc") + ":" +
                DigestItem(answer, "cnonce") + ":auth:" + Md5Hex("CONNECT:target.test:8443"));
     EXPECT_EQ(DigestItem(answer, "response"), expected);
+}
+
+// Plain http through a proxy: the request line carries the absolute URL, and
+// the Digest answer to the proxy's 407 signs exactly that target. The origin
+// gets the path, as the proxy rewrites the request line before passing it
+// on, so the answer to the origin's 401 signs the path. The scripted proxy
+// grants the request only when the uri is the target it received on its hop
+// and the response verifies. Credentials in the URL answer the origin but
+// appear neither on the request line nor in the uri.
+TEST(HttpProxyFault, DigestThroughAProxySignsTheTargetOfItsHop) {
+    struct TCase {
+        std::string Url;
+        bool Proxy;
+        std::string Target;
+    } cases[] = {
+        {"http://origin.test:8080/data.json?city=Brno&days=1", true,
+         "http://origin.test:8080/data.json?city=Brno&days=1"},
+        {"http://origin.test/data.json", true, "http://origin.test/data.json"},
+        {"http://origin.test:8080/data.json?city=Brno", false,
+         "http://origin.test:8080/data.json?city=Brno"},
+        {"http://user:secret@origin.test:8080/data.json", true,
+         "http://origin.test:8080/data.json"},
+        {"http://user:secret@origin.test:8080/data.json?city=Brno", false,
+         "http://origin.test:8080/data.json?city=Brno"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Url + (c.Proxy ? " 407" : " 401"));
+        const std::string realm = c.Proxy ? "proxy" : "origin";
+        const std::string challenge =
+            c.Proxy ? "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: "
+                    : "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: ";
+        std::string target, hopTarget, answer, expected;
+        const FaultServer::Step check = [&](int fd, std::string& received) {
+            const std::string head = LastHead(received);
+            const std::string line = head.substr(0, head.find("\r\n"));
+            const std::string method = line.substr(0, line.find(' '));
+            target = line.substr(method.size() + 1, line.rfind(' ') - method.size() - 1);
+            hopTarget = c.Proxy ? target : target.substr(target.find('/', target.find("//") + 2));
+            answer = Field(head, c.Proxy ? "Proxy-Authorization" : "Authorization");
+            expected = Md5Hex(Md5Hex("user:" + realm + ":secret") + ":abc:" +
+                              DigestItem(answer, "nc") + ":" + DigestItem(answer, "cnonce") +
+                              ":auth:" + Md5Hex(method + ":" + hopTarget));
+            const bool granted = DigestItem(answer, "uri") == hopTarget &&
+                                 DigestItem(answer, "response") == expected;
+            FaultServer::Send(granted ? "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"
+                                      : challenge.substr(0, challenge.find("\r\n") + 2) +
+                                            "Content-Length: 0\r\n\r\n")(fd, received);
+        };
+        FaultServer proxy({FaultServer::ReceiveHead(),
+                           FaultServer::Send(challenge + "Digest realm=\"" + realm +
+                                             "\", nonce=\"abc\", qop=\"auth\"\r\n"
+                                             "Content-Length: 6\r\n\r\ndenied"),
+                           FaultServer::ReceiveHead(), check});
+        TclHttp http;
+        http.SetTimeOut(5000);
+        if (c.Url.find('@') == std::string::npos) {
+            http.SetUserName(u"user");
+            http.SetPassword(u"secret");
+        }
+        TclHttpProxySettings settings;
+        settings.SetServer(u"127.0.0.1");
+        settings.SetPort(proxy.Port());
+        settings.SetUserName(u"user");
+        settings.SetPassword(u"secret");
+        http.SetProxySettings(settings);
+        try {
+            EXPECT_EQ(StringToUtf8(http.Get(Utf8ToString(c.Url))), "ok");
+        } catch (const EclHttpError& e) {
+            ADD_FAILURE() << "refused: " << e.ErrorCode();
+        }
+        proxy.Join();
+        EXPECT_EQ(target, c.Target);
+        EXPECT_EQ(DigestItem(answer, "uri"), hopTarget);
+        EXPECT_EQ(DigestItem(answer, "response"), expected);
+    }
 }
 
 // A 407 that no scheme can answer, or one more than MaxAuthRetries allows,
